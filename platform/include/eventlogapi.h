@@ -1,0 +1,4 @@
+// eventlogapi
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// fileapi
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// libloaderapi
+#pragma once
+
+#include "windef.h"

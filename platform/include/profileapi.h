@@ -1,0 +1,4 @@
+// profileapi
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// psapi
+#pragma once
+
+#include "windef.h"

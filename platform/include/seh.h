@@ -1,0 +1,4 @@
+// seh
+#pragma once
+
+#include "windef.h"

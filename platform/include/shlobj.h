@@ -1,0 +1,4 @@
+// shlobj
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// stringapiset
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,49 @@
+// Window-system base types: handles, points, rectangles, sizes.
+#pragma once
+
+#include "winnt.h"
+
+#define MAX_PATH 260
+
+DECLARE_HANDLE(HINSTANCE);
+typedef HINSTANCE HMODULE;
+DECLARE_HANDLE(HWND);
+DECLARE_HANDLE(HDC);
+DECLARE_HANDLE(HGDIOBJ__UNUSED);
+typedef void* HGDIOBJ;
+DECLARE_HANDLE(HBITMAP);
+DECLARE_HANDLE(HBRUSH);
+DECLARE_HANDLE(HPEN);
+DECLARE_HANDLE(HFONT);
+DECLARE_HANDLE(HPALETTE);
+DECLARE_HANDLE(HRGN);
+DECLARE_HANDLE(HICON);
+typedef HICON HCURSOR;
+DECLARE_HANDLE(HMENU);
+DECLARE_HANDLE(HRSRC);
+DECLARE_HANDLE(HKEY);
+typedef HKEY* PHKEY;
+DECLARE_HANDLE(HMONITOR);
+DECLARE_HANDLE(HIMC);
+typedef HANDLE HGLOBAL;
+typedef HANDLE HLOCAL;
+typedef HANDLE GLOBALHANDLE;
+typedef HANDLE LOCALHANDLE;
+
+typedef UINT_PTR WPARAM;
+typedef LONG_PTR LPARAM;
+typedef LONG_PTR LRESULT;
+
+typedef INT_PTR (WINAPI* FARPROC)();
+typedef INT_PTR (WINAPI* NEARPROC)();
+typedef INT_PTR (WINAPI* PROC)();
+
+typedef struct tagPOINT { LONG x; LONG y; } POINT, *PPOINT, *LPPOINT;
+typedef struct _POINTL { LONG x; LONG y; } POINTL, *PPOINTL;
+typedef struct tagPOINTS { SHORT x; SHORT y; } POINTS, *PPOINTS;
+typedef struct tagSIZE { LONG cx; LONG cy; } SIZE, *PSIZE, *LPSIZE;
+typedef SIZE SIZEL;
+typedef SIZE* PSIZEL;
+typedef struct tagRECT { LONG left; LONG top; LONG right; LONG bottom; } RECT, *PRECT, *LPRECT;
+typedef const RECT* LPCRECT;
+typedef struct _RECTL { LONG left; LONG top; LONG right; LONG bottom; } RECTL, *PRECTL;

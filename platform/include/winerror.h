@@ -1,0 +1,75 @@
+// Error codes returned through GetLastError and the registry and spooler calls.
+#pragma once
+
+#define ERROR_SUCCESS               0L
+#define NO_ERROR                    0L
+#define ERROR_INVALID_FUNCTION      1L
+#define ERROR_FILE_NOT_FOUND        2L
+#define ERROR_PATH_NOT_FOUND        3L
+#define ERROR_TOO_MANY_OPEN_FILES   4L
+#define ERROR_ACCESS_DENIED         5L
+#define ERROR_INVALID_HANDLE        6L
+#define ERROR_NOT_ENOUGH_MEMORY     8L
+#define ERROR_BAD_FORMAT            11L
+#define ERROR_INVALID_DATA          13L
+#define ERROR_OUTOFMEMORY           14L
+#define ERROR_NO_MORE_FILES         18L
+#define ERROR_WRITE_FAULT           29L
+#define ERROR_READ_FAULT            30L
+#define ERROR_SHARING_VIOLATION     32L
+#define ERROR_LOCK_VIOLATION        33L
+#define ERROR_HANDLE_EOF            38L
+#define ERROR_NOT_SUPPORTED         50L
+#define ERROR_FILE_EXISTS           80L
+#define ERROR_INVALID_PARAMETER     87L
+#define ERROR_DISK_FULL             112L
+#define ERROR_INSUFFICIENT_BUFFER   122L
+#define ERROR_INVALID_NAME          123L
+#define ERROR_MOD_NOT_FOUND         126L
+#define ERROR_PROC_NOT_FOUND        127L
+#define ERROR_DIR_NOT_EMPTY         145L
+#define ERROR_BAD_PATHNAME          161L
+#define ERROR_ALREADY_EXISTS        183L
+#define ERROR_BAD_EXE_FORMAT        193L
+#define ERROR_ENVVAR_NOT_FOUND      203L
+#define ERROR_MORE_DATA             234L
+#define ERROR_NO_MORE_ITEMS         259L
+#define ERROR_INVALID_ADDRESS       487L
+#define ERROR_ARITHMETIC_OVERFLOW   534L
+#define ERROR_NOACCESS              998L
+#define ERROR_CANTOPEN              1011L
+#define ERROR_CANTREAD              1012L
+#define ERROR_CANTWRITE             1013L
+#define ERROR_BADKEY                1010L
+#define ERROR_KEY_DELETED           1018L
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
+#define ERROR_INVALID_WINDOW_HANDLE 1400L
+#define ERROR_CANCELLED             1223L
+#define ERROR_INVALID_FLAGS         1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_INVALID_PRINTER_NAME  1801L
+#define ERROR_UNKNOWN_PRINTER_DRIVER 1797L
+#define ERROR_INVALID_PRINTER_COMMAND 1803L
+#define ERROR_UNKNOWN_PORT          1796L
+#define ERROR_UNKNOWN_PRINTPROCESSOR 1798L
+#define ERROR_INVALID_SEPARATOR_FILE 1799L
+#define ERROR_INVALID_PRIORITY      1800L
+#define ERROR_PRINTER_ALREADY_EXISTS 1802L
+#define ERROR_INVALID_DATATYPE      1804L
+#define ERROR_INVALID_ENVIRONMENT   1805L
+#define ERROR_PRINTER_DRIVER_IN_USE 3001L
+#define ERROR_NOT_FOUND             1168L
+#define ERROR_PRINT_CANCELLED       63L
+#define ERROR_GEN_FAILURE           31L
+
+#define S_OK            ((HRESULT)0L)
+#define S_FALSE         ((HRESULT)1L)
+#define E_FAIL          ((HRESULT)0x80004005L)
+#define E_NOTIMPL       ((HRESULT)0x80004001L)
+#define E_OUTOFMEMORY   ((HRESULT)0x8007000EL)
+#define E_INVALIDARG    ((HRESULT)0x80070057L)
+#define SUCCEEDED(hr)   (((HRESULT)(hr)) >= 0)
+#define FAILED(hr)      (((HRESULT)(hr)) < 0)

@@ -1,0 +1,4 @@
+// winnls
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// winreg
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// winuser
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// winver
+#pragma once
+
+#include "windef.h"
