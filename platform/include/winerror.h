@@ -28,6 +28,8 @@
 #define ERROR_MOD_NOT_FOUND         126L
 #define ERROR_PROC_NOT_FOUND        127L
 #define ERROR_DIR_NOT_EMPTY         145L
+#define ERROR_DISCARDED             157L
+#define ERROR_NOT_LOCKED            158L
 #define ERROR_BAD_PATHNAME          161L
 #define ERROR_ALREADY_EXISTS        183L
 #define ERROR_BAD_EXE_FORMAT        193L
@@ -46,6 +48,8 @@
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 #define ERROR_RESOURCE_LANG_NOT_FOUND 1815L
+#define ERROR_RESOURCE_ENUM_USER_STOP 15106L
+#define ERROR_DLL_INIT_FAILED       1114L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CANCELLED             1223L
 #define ERROR_INVALID_FLAGS         1004L
@@ -64,6 +68,13 @@
 #define ERROR_NOT_FOUND             1168L
 #define ERROR_PRINT_CANCELLED       63L
 #define ERROR_GEN_FAILURE           31L
+// files, folders and the registry
+#define ERROR_NOT_SAME_DEVICE       17L
+#define ERROR_NEGATIVE_SEEK         131L
+#define ERROR_FILENAME_EXCED_RANGE  206L
+#define ERROR_DIRECTORY             267L
+#define ERROR_REGISTRY_CORRUPT      1015L
+#define ERROR_REGISTRY_IO_FAILED    1016L
 
 #define S_OK            ((HRESULT)0L)
 #define S_FALSE         ((HRESULT)1L)

@@ -1,0 +1,738 @@
+// Profile (INI) files with the Windows rules the driver's settings rely on.
+//
+// A file is read whole and parsed into its lines, sections and keys; the parse is cached per file
+// and used again while the file's device, inode, size and modification time stay the same (they are
+// looked at on every call, so a change made by another process is seen at the next call). The
+// driver reads thousands of keys from its description files at start-up, so a cached lookup costs
+// one stat and two hash lookups.
+//
+// A write edits the lines of the file in place, keeping every other line (comments and blank lines
+// included) and their order, and replaces the file at once through a temporary file and a rename,
+// while holding a lock on the file's folder so that writers of other processes do not lose each
+// other's changes.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "kernel/cp1252.h"
+#include "kernel/hostfs.h"
+#include "kernel/machine.h"
+#include "kernel/profile_file.h"
+
+namespace platform {
+
+namespace {
+
+constexpr size_t npos = std::u16string::npos;
+
+bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\v' || c == u'\f' || c == 0x1A; }
+
+std::u16string_view Trim(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+std::u16string Upper(std::u16string_view s) {
+  std::u16string out(s);
+  for (auto& c : out) c = UpperChar(c);
+  return out;
+}
+
+}  // namespace
+
+// ---- text and lines ----
+
+std::vector<std::u16string> DecodeProfileText(const std::string& bytes, ProfileEncoding* encoding) {
+  std::u16string text;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t n = bytes.size();
+  if (n >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
+    *encoding = ProfileEncoding::kUtf16Le;
+    text.resize((n - 2) / 2);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(b[2 + 2 * i] | (b[3 + 2 * i] << 8));
+  } else if (n >= 2 && b[0] == 0xFE && b[1] == 0xFF) {
+    *encoding = ProfileEncoding::kUtf16Be;
+    text.resize((n - 2) / 2);
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>((b[2 + 2 * i] << 8) | b[3 + 2 * i]);
+  } else if (n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF) {
+    *encoding = ProfileEncoding::kUtf8;
+    text = Utf8ToUtf16(std::string_view(bytes).substr(3));
+  } else {
+    *encoding = ProfileEncoding::kAnsi;
+    text = Cp1252ToWide(bytes);
+  }
+  // Lines end with CR LF or LF alone.
+  std::vector<std::u16string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find(u'\n', start);
+    size_t end = nl == npos ? text.size() : nl;
+    size_t cut = end > start && text[end - 1] == u'\r' ? end - 1 : end;
+    lines.emplace_back(text, start, cut - start);
+    if (nl == npos) break;
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::string EncodeProfileText(const std::vector<std::u16string>& lines, ProfileEncoding encoding) {
+  std::u16string text;
+  for (const auto& line : lines) {
+    text += line;
+    text += u"\r\n";
+  }
+  std::string out;
+  switch (encoding) {
+    case ProfileEncoding::kUtf16Le:
+      out.reserve(2 + text.size() * 2);
+      out += "\xFF\xFE";
+      for (char16_t c : text) {
+        out += static_cast<char>(c & 0xFF);
+        out += static_cast<char>(c >> 8);
+      }
+      break;
+    case ProfileEncoding::kUtf16Be:
+      out += "\xFE\xFF";
+      for (char16_t c : text) {
+        out += static_cast<char>(c >> 8);
+        out += static_cast<char>(c & 0xFF);
+      }
+      break;
+    case ProfileEncoding::kUtf8:
+      out = "\xEF\xBB\xBF" + Utf16ToUtf8(text);
+      break;
+    case ProfileEncoding::kAnsi:
+      out = WideToCp1252(text);
+      break;
+  }
+  return out;
+}
+
+// ---- the parsed file ----
+
+void ProfileFile::Parse() {
+  sections.clear();
+  sectionIndex.clear();
+  sections.push_back(ProfileSection{});  // the lines before the first section header
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::u16string_view t = Trim(lines[i]);
+    if (t.empty()) continue;
+    ProfileSection& current = sections.back();
+    if (t[0] == u'[') {
+      size_t close = t.rfind(u']');
+      if (close != npos && close >= 1) {
+        current.end = i;
+        ProfileSection next;
+        next.name = std::u16string(Trim(t.substr(1, close - 1)));
+        next.header = i;
+        next.last = i;
+        sections.push_back(std::move(next));
+      } else {
+        current.last = i;  // a broken header: no key, but a line of the section all the same
+      }
+      continue;
+    }
+    ProfileEntry e;
+    e.line = i;
+    e.comment = t[0] == u';';
+    size_t eq = t.find(u'=');
+    if (eq != npos) {
+      e.key = std::u16string(Trim(t.substr(0, eq)));
+      e.value = std::u16string(Trim(t.substr(eq + 1)));
+      e.hasValue = true;
+      current.keyIndex.emplace(Upper(e.key), current.entries.size());
+    } else {
+      e.key = std::u16string(t);
+    }
+    current.entries.push_back(std::move(e));
+    current.last = i;
+  }
+  sections.back().end = lines.size();
+  for (size_t s = 0; s < sections.size(); ++s) sectionIndex.emplace(Upper(sections[s].name), s);
+}
+
+const ProfileSection* ProfileFile::FindSection(std::u16string_view name) const {
+  auto it = sectionIndex.find(Upper(name));
+  return it == sectionIndex.end() ? nullptr : &sections[it->second];
+}
+
+const ProfileEntry* ProfileFile::FindValue(std::u16string_view section, std::u16string_view key) const {
+  const ProfileSection* s = FindSection(section);
+  if (!s) return nullptr;
+  auto it = s->keyIndex.find(Upper(key));
+  return it == s->keyIndex.end() ? nullptr : &s->entries[it->second];
+}
+
+std::vector<std::u16string> ProfileFile::SectionNames() const {
+  std::vector<std::u16string> out;
+  for (size_t s = 1; s < sections.size(); ++s)
+    if (!sections[s].name.empty()) out.push_back(sections[s].name);
+  return out;
+}
+
+std::vector<std::u16string> ProfileFile::KeyNames(const ProfileSection& s) const {
+  // Lines without '=' and comment lines are not keys; an empty name would end the list early.
+  std::vector<std::u16string> out;
+  for (const auto& e : s.entries)
+    if (e.hasValue && !e.comment && !e.key.empty()) out.push_back(e.key);
+  return out;
+}
+
+std::vector<std::u16string> ProfileFile::SectionLines(const ProfileSection& s) const {
+  std::vector<std::u16string> out;
+  for (const auto& e : s.entries) {
+    if (e.comment) continue;
+    out.push_back(e.hasValue ? e.key + u"=" + e.value : e.key);
+  }
+  return out;
+}
+
+std::u16string StripProfileQuotes(std::u16string_view value) {
+  if (value.size() >= 2 && (value[0] == u'"' || value[0] == u'\'') && value.back() == value[0])
+    return std::u16string(value.substr(1, value.size() - 2));
+  return std::u16string(value);
+}
+
+// ---- edits (each returns whether the lines changed) ----
+
+namespace {
+
+const ProfileEntry* FindEntryForWrite(const ProfileSection& s, std::u16string_view key) {
+  // A line without '=' of the same name is the key too: it gets its value instead of a twin.
+  for (const auto& e : s.entries)
+    if (EqualsNoCase(e.key, key)) return &e;
+  return nullptr;
+}
+
+size_t InsertionLine(const ProfileSection& s) {
+  if (s.last != npos) return s.last + 1;
+  return s.header == npos ? 0 : s.header + 1;
+}
+
+size_t FirstContentLine(const ProfileSection& s) { return s.header == npos ? 0 : s.header + 1; }
+
+}  // namespace
+
+bool ProfileFile::SetValue(std::u16string_view sectionIn, std::u16string_view keyIn, std::u16string_view value) {
+  std::u16string_view section = Trim(sectionIn);
+  std::u16string_view key = Trim(keyIn);
+  const ProfileSection* s = FindSection(section);
+  if (!s) {
+    lines.push_back(u"[" + std::u16string(section) + u"]");
+    lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
+    Parse();
+    return true;
+  }
+  const ProfileEntry* e = FindEntryForWrite(*s, key);
+  if (e) {
+    std::u16string line = e->key + u"=" + std::u16string(value);
+    if (lines[e->line] == line) return false;
+    lines[e->line] = line;
+  } else {
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(InsertionLine(*s)),
+                 std::u16string(key) + u"=" + std::u16string(value));
+  }
+  Parse();
+  return true;
+}
+
+bool ProfileFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
+  const ProfileSection* s = FindSection(Trim(section));
+  if (!s) return false;
+  const ProfileEntry* e = FindEntryForWrite(*s, Trim(key));
+  if (!e) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e->line));
+  Parse();
+  return true;
+}
+
+bool ProfileFile::DeleteSection(std::u16string_view section) {
+  const ProfileSection* s = FindSection(Trim(section));
+  if (!s) return false;
+  size_t from = s->header == npos ? 0 : s->header;
+  size_t to = s->end;
+  if (from >= to) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
+  Parse();
+  return true;
+}
+
+bool ProfileFile::ReplaceSection(std::u16string_view sectionIn, const std::vector<std::u16string>& content) {
+  std::u16string_view section = Trim(sectionIn);
+  const ProfileSection* s = FindSection(section);
+  if (!s) {
+    lines.push_back(u"[" + std::u16string(section) + u"]");
+    lines.insert(lines.end(), content.begin(), content.end());
+    Parse();
+    return true;
+  }
+  size_t from = FirstContentLine(*s);
+  size_t to = InsertionLine(*s);  // blank lines after the section's last line stay
+  std::vector<std::u16string> old(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
+  if (old == content) return false;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(from), content.begin(), content.end());
+  Parse();
+  return true;
+}
+
+// ---- files, the cache and locking ----
+
+namespace {
+
+struct Stamp {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  off_t size = 0;
+  int64_t mtimeNs = 0;
+  bool operator==(const Stamp& o) const { return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs; }
+};
+
+Stamp StampOf(const struct stat& st) {
+  return Stamp{st.st_dev, st.st_ino, st.st_size, static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+struct Cached {
+  std::string host;
+  Stamp stamp;
+  std::shared_ptr<const ProfileFile> file;
+};
+
+std::mutex g_lock;
+std::unordered_map<std::string, Cached> g_cache;
+
+// The Windows path of a profile: a bare file name lies in C:\Windows.
+std::u16string ProfileWindowsPath(LPCWSTR fileName) {
+  std::u16string name = fileName ? std::u16string(fileName) : std::u16string(u"win.ini");
+  if (name.find_first_of(u"\\/") == npos && !(name.size() >= 2 && name[1] == u':')) return u"C:\\Windows\\" + name;
+  return name;
+}
+
+std::string CacheKey(const std::u16string& path) {
+  std::string key = MachineRoot();
+  key += '\n';
+  bool absolute = (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
+                  (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
+  if (!absolute) key += Utf16ToUtf8(CurrentWindowsDirectory());
+  key += '\n';
+  key += Utf16ToUtf8(Upper(path));
+  return key;
+}
+
+std::shared_ptr<const ProfileFile> EmptyProfile() {
+  static const auto empty = std::make_shared<const ProfileFile>();
+  return empty;
+}
+
+// The parsed file (an empty one when it cannot be read; *error says why). Called with g_lock held.
+std::shared_ptr<const ProfileFile> Load(const std::u16string& path, DWORD* error) {
+  *error = ERROR_SUCCESS;
+  std::string key = CacheKey(path);
+  auto it = g_cache.find(key);
+  if (it != g_cache.end()) {
+    // Same inode, size and time as when it was resolved inside the machine and parsed: the parse
+    // still stands and the path need not be resolved again.
+    struct stat st;
+    if (stat(it->second.host.c_str(), &st) == 0 && StampOf(st) == it->second.stamp) return it->second.file;
+    g_cache.erase(it);
+  }
+  std::string host;
+  DWORD err = ResolvePath(path, PathUse::kTarget, &host);
+  std::string bytes;
+  struct stat st;
+  if (err == ERROR_SUCCESS && !ReadWholeFile(host, &bytes, &st, &err)) {
+    if (err == ERROR_SUCCESS) err = ERROR_FILE_NOT_FOUND;
+  }
+  if (err != ERROR_SUCCESS) {
+    *error = err;
+    return EmptyProfile();
+  }
+  auto file = std::make_shared<ProfileFile>();
+  file->exists = true;
+  file->lines = DecodeProfileText(bytes, &file->encoding);
+  file->Parse();
+  g_cache[key] = Cached{host, StampOf(st), file};
+  return file;
+}
+
+// Holds an exclusive lock on a folder while a profile in it is read, changed and replaced.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& host) {
+    std::string dir = host.substr(0, host.rfind('/'));
+    fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+    }
+  }
+  ~FolderLock() {
+    if (fd_ >= 0) close(fd_);  // closing releases the lock
+  }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Reads the file fresh, applies `edit` and writes the result back when it changed.
+template <class Edit>
+BOOL Modify(LPCWSTR fileName, Edit edit) {
+  std::u16string path = ProfileWindowsPath(fileName);
+  std::lock_guard<std::mutex> guard(g_lock);
+  std::string host;
+  DWORD err = ResolvePath(path, PathUse::kTarget, &host);
+  if (err != ERROR_SUCCESS) {
+    SetLastError(err);
+    return FALSE;
+  }
+  FolderLock folderLock(host);
+  ProfileFile file;
+  std::string bytes;
+  struct stat st;
+  bool exists = ReadWholeFile(host, &bytes, &st, &err);
+  if (!exists && err != ERROR_FILE_NOT_FOUND) {
+    SetLastError(err);
+    return FALSE;
+  }
+  if (exists) {
+    // The read-only attribute holds for everyone, the owner (and root) included.
+    if (!(st.st_mode & S_IWUSR) || access(host.c_str(), W_OK) != 0) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    file.exists = true;
+    file.lines = DecodeProfileText(bytes, &file.encoding);
+  } else {
+    // A new file is written as UTF-16 with a byte-order mark, where Windows would write ANSI: names
+    // and values outside the ANSI code page (user paper names, comments in other scripts) then
+    // survive. Windows reads such a file the same way.
+    file.encoding = ProfileEncoding::kUtf16Le;
+  }
+  file.Parse();
+  if (!edit(file)) return TRUE;
+  std::string out = EncodeProfileText(file.lines, file.encoding);
+  mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+  if (!ReplaceFileContents(host, out, mode, &err)) {
+    SetLastError(err);
+    return FALSE;
+  }
+  struct stat now;
+  std::string key = CacheKey(path);
+  if (stat(host.c_str(), &now) == 0) {
+    auto parsed = std::make_shared<ProfileFile>(std::move(file));
+    parsed->exists = true;
+    g_cache[key] = Cached{host, StampOf(now), parsed};
+  } else {
+    g_cache.erase(key);
+  }
+  return TRUE;
+}
+
+// ---- copying results out with the Windows size rules ----
+
+template <class C>
+DWORD CopyValue(const std::basic_string<C>& value, C* buffer, DWORD size) {
+  DWORD n = static_cast<DWORD>(std::min<size_t>(value.size(), size - 1));
+  for (DWORD i = 0; i < n; ++i) buffer[i] = value[i];
+  buffer[n] = 0;
+  if (n < value.size()) SetLastError(ERROR_MORE_DATA);
+  return n;
+}
+
+template <class C>
+DWORD CopyList(const std::vector<std::basic_string<C>>& items, C* buffer, DWORD size) {
+  std::basic_string<C> all;
+  for (const auto& item : items) {
+    all += item;
+    all += C(0);
+  }
+  if (size == 1) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (all.size() + 1 <= size) {
+    for (size_t i = 0; i < all.size(); ++i) buffer[i] = all[i];
+    buffer[all.size()] = 0;
+    if (all.empty()) buffer[1] = 0;  // an empty list is still two NULs
+    return static_cast<DWORD>(all.size());
+  }
+  // Cut: the last string is truncated and the list ends with two NULs inside the buffer.
+  for (DWORD i = 0; i + 2 < size; ++i) buffer[i] = all[i];
+  buffer[size - 2] = 0;
+  buffer[size - 1] = 0;
+  SetLastError(ERROR_MORE_DATA);
+  return size - 2;
+}
+
+std::u16string DefaultValue(LPCWSTR def) {
+  std::u16string d = def ? std::u16string(def) : std::u16string();
+  while (!d.empty() && d.back() == u' ') d.pop_back();
+  return StripProfileQuotes(d);
+}
+
+// What GetPrivateProfileString answers, before it is copied out.
+struct Answer {
+  bool isList = false;
+  std::vector<std::u16string> items;
+  std::u16string value;
+  DWORD error = ERROR_SUCCESS;
+};
+
+Answer Query(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPCWSTR fileName) {
+  Answer a;
+  std::lock_guard<std::mutex> guard(g_lock);
+  DWORD err;
+  auto file = Load(ProfileWindowsPath(fileName), &err);
+  a.error = err;
+  if (!app) {
+    a.isList = true;
+    a.items = file->SectionNames();
+    return a;
+  }
+  if (!key) {
+    if (const ProfileSection* s = file->FindSection(app)) {
+      a.isList = true;
+      a.items = file->KeyNames(*s);
+      return a;
+    }
+    // No such section: the default comes back, as Windows answers it.
+    a.value = DefaultValue(def);
+    if (a.error == ERROR_SUCCESS) a.error = ERROR_FILE_NOT_FOUND;
+    return a;
+  }
+  if (const ProfileEntry* e = file->FindValue(app, key)) {
+    a.value = StripProfileQuotes(e->value);
+    return a;
+  }
+  a.value = DefaultValue(def);
+  if (a.error == ERROR_SUCCESS) a.error = ERROR_FILE_NOT_FOUND;
+  return a;
+}
+
+template <class C>
+DWORD CopyAnswer(const Answer& a, C* buffer, DWORD size, std::basic_string<C> (*convert)(const std::u16string&)) {
+  SetLastError(a.error);
+  if (a.isList) {
+    std::vector<std::basic_string<C>> items;
+    for (const auto& item : a.items) items.push_back(convert(item));
+    return CopyList(items, buffer, size);
+  }
+  DWORD n = CopyValue(convert(a.value), buffer, size);
+  if (n + 1 < size) buffer[n + 1] = 0;  // a list walker given a default still finds its end
+  return n;
+}
+
+std::u16string AsWide(const std::u16string& s) { return s; }
+std::string AsAnsi(const std::u16string& s) { return WideToCp1252(s); }
+
+// Rtl-style conversion: blanks, one sign, a 0x/0o/0b prefix or decimal, digits up to the first
+// other character, wrapping in 32 bits.
+UINT ParseProfileInt(const std::u16string& s) {
+  size_t i = 0;
+  while (i < s.size() && s[i] <= u' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
+  unsigned base = 10;
+  if (i + 1 < s.size() && s[i] == u'0') {
+    if (s[i + 1] == u'x') base = 16;
+    else if (s[i + 1] == u'o') base = 8;
+    else if (s[i + 1] == u'b') base = 2;
+    if (base != 10) i += 2;
+  }
+  uint32_t v = 0;
+  for (; i < s.size(); ++i) {
+    char16_t c = s[i];
+    unsigned d;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else if (c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else break;
+    if (d >= base) break;
+    v = v * base + d;
+  }
+  return negative ? static_cast<UINT>(0u - v) : v;
+}
+
+UINT QueryInt(LPCWSTR app, LPCWSTR key, INT def, LPCWSTR fileName) {
+  if (!app || !key) return static_cast<UINT>(def);
+  Answer a = Query(app, key, nullptr, fileName);
+  SetLastError(a.error);
+  if (a.error != ERROR_SUCCESS || a.value.empty()) return static_cast<UINT>(def);
+  return ParseProfileInt(a.value);
+}
+
+std::vector<std::u16string> SplitDoubleNul(LPCWSTR list) {
+  std::vector<std::u16string> out;
+  for (const WCHAR* p = list; *p;) {
+    std::u16string item(p);
+    p += item.size() + 1;
+    out.push_back(std::move(item));
+  }
+  return out;
+}
+
+// ANSI arguments: NULL stays NULL.
+struct Wide {
+  explicit Wide(LPCSTR s) : null(s == nullptr) {
+    if (s) text = Cp1252ToWide(std::string_view(s));
+  }
+  LPCWSTR get() const { return null ? nullptr : text.c_str(); }
+  bool null;
+  std::u16string text;
+};
+
+}  // namespace
+
+void FlushProfileCache() {
+  std::lock_guard<std::mutex> guard(g_lock);
+  g_cache.clear();
+}
+
+}  // namespace platform
+
+using namespace platform;
+
+extern "C" DWORD WINAPI GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                                 LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  Answer a = Query(lpAppName, lpKeyName, lpDefault, lpFileName);
+  return CopyAnswer<WCHAR>(a, lpReturnedString, nSize, AsWide);
+}
+
+extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                                 LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  Wide app(lpAppName), key(lpKeyName), def(lpDefault), file(lpFileName);
+  Answer a = Query(app.get(), key.get(), def.get(), file.get());
+  return CopyAnswer<char>(a, lpReturnedString, nSize, AsAnsi);
+}
+
+extern "C" UINT WINAPI GetPrivateProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault, LPCWSTR lpFileName) {
+  return QueryInt(lpAppName, lpKeyName, nDefault, lpFileName);
+}
+
+extern "C" UINT WINAPI GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+  Wide app(lpAppName), key(lpKeyName), file(lpFileName);
+  return QueryInt(app.get(), key.get(), nDefault, file.get());
+}
+
+namespace {
+
+Answer QuerySection(LPCWSTR app, LPCWSTR fileName) {
+  Answer a;
+  a.isList = true;
+  if (!app) return a;
+  std::lock_guard<std::mutex> guard(g_lock);
+  DWORD err;
+  auto file = Load(ProfileWindowsPath(fileName), &err);
+  a.error = err;
+  if (const ProfileSection* s = file->FindSection(app)) a.items = file->SectionLines(*s);
+  return a;
+}
+
+Answer QueryNames(LPCWSTR fileName) {
+  Answer a;
+  a.isList = true;
+  std::lock_guard<std::mutex> guard(g_lock);
+  DWORD err;
+  auto file = Load(ProfileWindowsPath(fileName), &err);
+  a.error = err;
+  a.items = file->SectionNames();
+  return a;
+}
+
+}  // namespace
+
+extern "C" DWORD WINAPI GetPrivateProfileSectionW(LPCWSTR lpAppName, LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  return CopyAnswer<WCHAR>(QuerySection(lpAppName, lpFileName), lpReturnedString, nSize, AsWide);
+}
+
+extern "C" DWORD WINAPI GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  if (!lpReturnedString || nSize == 0) return 0;
+  Wide app(lpAppName), file(lpFileName);
+  return CopyAnswer<char>(QuerySection(app.get(), file.get()), lpReturnedString, nSize, AsAnsi);
+}
+
+extern "C" DWORD WINAPI GetPrivateProfileSectionNamesW(LPWSTR lpszReturnBuffer, DWORD nSize, LPCWSTR lpFileName) {
+  if (!lpszReturnBuffer || nSize == 0) return 0;
+  return CopyAnswer<WCHAR>(QueryNames(lpFileName), lpszReturnBuffer, nSize, AsWide);
+}
+
+extern "C" DWORD WINAPI GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName) {
+  if (!lpszReturnBuffer || nSize == 0) return 0;
+  Wide file(lpFileName);
+  return CopyAnswer<char>(QueryNames(file.get()), lpszReturnBuffer, nSize, AsAnsi);
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (!lpAppName) {
+    if (!lpKeyName && !lpString) {
+      // Windows keeps written profiles in a cache that this call flushes; ours are written at
+      // once, so only the parsed copies are dropped.
+      FlushProfileCache();
+      return TRUE;
+    }
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
+  std::u16string app(lpAppName);
+  if (!lpKeyName) return Modify(lpFileName, [&](ProfileFile& f) { return f.DeleteSection(app); });
+  std::u16string key(lpKeyName);
+  if (!lpString) return Modify(lpFileName, [&](ProfileFile& f) { return f.DeleteKey(app, key); });
+  std::u16string value(lpString);
+  return Modify(lpFileName, [&](ProfileFile& f) { return f.SetValue(app, key, value); });
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+  Wide app(lpAppName), key(lpKeyName), value(lpString), file(lpFileName);
+  return WritePrivateProfileStringW(app.get(), key.get(), value.get(), file.get());
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lpString, LPCWSTR lpFileName) {
+  if (!lpAppName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::u16string app(lpAppName);
+  if (!lpString) return Modify(lpFileName, [&](ProfileFile& f) { return f.DeleteSection(app); });
+  std::vector<std::u16string> content = SplitDoubleNul(lpString);
+  return Modify(lpFileName, [&](ProfileFile& f) { return f.ReplaceSection(app, content); });
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {
+  Wide app(lpAppName), file(lpFileName);
+  if (!lpString) return WritePrivateProfileSectionW(app.get(), nullptr, file.get());
+  std::u16string list;
+  for (LPCSTR p = lpString; *p;) {
+    size_t n = strlen(p);
+    list += Cp1252ToWide(std::string_view(p, n));
+    list += u'\0';
+    p += n + 1;
+  }
+  list += u'\0';
+  return WritePrivateProfileSectionW(app.get(), list.c_str(), file.get());
+}
+
+extern "C" DWORD WINAPI GetProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault, LPWSTR lpReturnedString,
+                                          DWORD nSize) {
+  return GetPrivateProfileStringW(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, u"win.ini");
+}
+
+extern "C" UINT WINAPI GetProfileIntW(LPCWSTR lpAppName, LPCWSTR lpKeyName, INT nDefault) {
+  return GetPrivateProfileIntW(lpAppName, lpKeyName, nDefault, u"win.ini");
+}
+
+extern "C" BOOL WINAPI WriteProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString) {
+  return WritePrivateProfileStringW(lpAppName, lpKeyName, lpString, u"win.ini");
+}
