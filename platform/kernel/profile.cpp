@@ -485,6 +485,7 @@ struct Answer {
   bool isList = false;
   std::vector<std::u16string> items;
   std::u16string value;
+  bool defaultForList = false;  // the keys of a missing section were asked for
   DWORD error = ERROR_SUCCESS;
 };
 
@@ -507,6 +508,7 @@ Answer Query(LPCWSTR app, LPCWSTR key, LPCWSTR def, LPCWSTR fileName) {
     }
     // No such section: the default comes back, as Windows answers it.
     a.value = DefaultValue(def);
+    a.defaultForList = true;
     if (a.error == ERROR_SUCCESS) a.error = ERROR_FILE_NOT_FOUND;
     return a;
   }
@@ -528,7 +530,7 @@ DWORD CopyAnswer(const Answer& a, C* buffer, DWORD size, std::basic_string<C> (*
     return CopyList(items, buffer, size);
   }
   DWORD n = CopyValue(convert(a.value), buffer, size);
-  if (n + 1 < size) buffer[n + 1] = 0;  // a list walker given a default still finds its end
+  if (a.defaultForList && n + 1 < size) buffer[n + 1] = 0;  // a list walker given a default still finds its end
   return n;
 }
 

@@ -75,7 +75,7 @@ TEST(DevmodeLayout, IdentityOfAZeroedDevmode) {
   EXPECT_FALSE(HasDevmodeIdentity(nullptr));
 
   // The older and foreign forms a conversion meets are not this driver's identity.
-  struct Case { WORD spec, driver, size, extra; } foreign[] = {
+  struct Case { WORD specVersion, driver, size, extra; } foreign[] = {
       {0x0320, 0x0350, 188, 4136},  // the NT 3.51 form
       {0x0400, 0x0500, 212, 4136},
       {0x0401, 0x0500, 220, 660},   // a shorter private part
@@ -84,7 +84,7 @@ TEST(DevmodeLayout, IdentityOfAZeroedDevmode) {
   };
   for (const auto& c : foreign) {
     DriverDevmode other = dm;
-    other.Public.dmSpecVersion = c.spec;
+    other.Public.dmSpecVersion = c.specVersion;
     other.Public.dmDriverVersion = c.driver;
     other.Public.dmSize = c.size;
     other.Public.dmDriverExtra = c.extra;

@@ -19,19 +19,21 @@ namespace {
 // the fault away, and the sanitizers are kept from reporting them first.
 #define FAULTING __attribute__((noinline, no_sanitize("address", "undefined")))
 
+// The bad pointers live in volatile globals so that an optimising build cannot see the null and
+// turn the access into a trap of its own (or drop it).
 volatile int g_zero = 0;
 volatile int g_minusOne = -1;
 volatile long long g_minusOne64 = -1;
-int g_sink;
+volatile int g_sink;
+int* volatile g_null = nullptr;
+int* volatile g_low = reinterpret_cast<int*>(0x10);
 
 FAULTING void WriteThroughNull(PVOID) {
-  volatile int* p = nullptr;
-  *p = 42;
+  *static_cast<volatile int*>(g_null) = 42;
 }
 
 FAULTING void ReadLowAddress(PVOID) {
-  volatile int* p = reinterpret_cast<volatile int*>(0x10);
-  g_sink = *p;
+  g_sink = *static_cast<volatile int*>(g_low);
 }
 
 FAULTING void DivideByZero(PVOID) {
