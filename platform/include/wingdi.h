@@ -435,3 +435,113 @@ static_assert(offsetof(DEVMODEA, dmPanningHeight) == 152);
 #define QUERYESCSUPPORT 8  // input: the escape number asked about in its first 16-bit word
 #define SETCOPYCOUNT    17 // input DWORD copy count, optional DWORD output: the count in effect
 #define PASSTHROUGH     19 // input: a WORD byte count followed by that many bytes for the printer
+
+// ---------------------------------------------------------------------------------------------
+// Logical fonts and device technology (shared with the DDI records of winddi.h)
+// ---------------------------------------------------------------------------------------------
+
+#define LF_FACESIZE 32
+
+typedef struct tagLOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+} LOGFONTA, *PLOGFONTA, *NPLOGFONTA, *LPLOGFONTA;
+
+typedef struct tagLOGFONTW {
+  LONG  lfHeight;
+  LONG  lfWidth;
+  LONG  lfEscapement;
+  LONG  lfOrientation;
+  LONG  lfWeight;
+  BYTE  lfItalic;
+  BYTE  lfUnderline;
+  BYTE  lfStrikeOut;
+  BYTE  lfCharSet;
+  BYTE  lfOutPrecision;
+  BYTE  lfClipPrecision;
+  BYTE  lfQuality;
+  BYTE  lfPitchAndFamily;
+  WCHAR lfFaceName[LF_FACESIZE];
+} LOGFONTW, *PLOGFONTW, *NPLOGFONTW, *LPLOGFONTW;
+
+typedef LOGFONTW   LOGFONT;
+typedef PLOGFONTW  PLOGFONT;
+typedef LPLOGFONTW LPLOGFONT;
+
+#ifdef __cplusplus
+static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA is 60 bytes");
+static_assert(sizeof(LOGFONTW) == 92, "LOGFONTW is 92 bytes");
+static_assert(offsetof(LOGFONTW, lfWeight) == 16);
+static_assert(offsetof(LOGFONTW, lfItalic) == 20);
+static_assert(offsetof(LOGFONTW, lfCharSet) == 23);
+static_assert(offsetof(LOGFONTW, lfPitchAndFamily) == 27);
+static_assert(offsetof(LOGFONTW, lfFaceName) == 28);
+static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
+#endif
+
+// lfWeight
+#define FW_DONTCARE 0
+#define FW_NORMAL   400
+#define FW_BOLD     700
+
+// lfCharSet
+#define ANSI_CHARSET        0
+#define DEFAULT_CHARSET     1
+#define SYMBOL_CHARSET      2
+#define SHIFTJIS_CHARSET    128
+#define HANGEUL_CHARSET     129
+#define HANGUL_CHARSET      129
+#define GB2312_CHARSET      134
+#define CHINESEBIG5_CHARSET 136
+#define OEM_CHARSET         255
+
+// lfPitchAndFamily: pitch in the low two bits, family in the high nibble.
+#define DEFAULT_PITCH  0
+#define FIXED_PITCH    1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE    0x00
+#define FF_ROMAN       0x10
+#define FF_SWISS       0x20
+#define FF_MODERN      0x30
+#define FF_SCRIPT      0x40
+#define FF_DECORATIVE  0x50
+
+// Device technology (GetDeviceCaps TECHNOLOGY, GDIINFO ulTechnology).
+#define DT_PLOTTER    0
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+#define DT_RASCAMERA  3
+#define DT_CHARSTREAM 4
+#define DT_METAFILE   5
+#define DT_DISPFILE   6
+
+// Text capabilities (GetDeviceCaps TEXTCAPS, GDIINFO flTextCaps).
+#define TC_OP_CHARACTER 0x00000001
+#define TC_OP_STROKE    0x00000002
+#define TC_CP_STROKE    0x00000004
+#define TC_CR_90        0x00000008
+#define TC_CR_ANY       0x00000010
+#define TC_SF_X_YINDEP  0x00000020
+#define TC_SA_DOUBLE    0x00000040
+#define TC_SA_INTEGER   0x00000080
+#define TC_SA_CONTIN    0x00000100
+#define TC_EA_DOUBLE    0x00000200
+#define TC_IA_ABLE      0x00000400
+#define TC_UA_ABLE      0x00000800
+#define TC_SO_ABLE      0x00001000
+#define TC_RA_ABLE      0x00002000
+#define TC_VA_ABLE      0x00004000
+#define TC_RESERVED     0x00008000
+#define TC_SCROLLBLT    0x00010000

@@ -1,6 +1,8 @@
 // The registry: keys below HKEY_LOCAL_MACHINE and HKEY_CURRENT_USER with typed values, kept in a
 // file of the machine folder and shared by every process that uses the same machine.
 // The calls return a LONG error code (ERROR_SUCCESS on success) and leave the last error alone.
+// Classes, security attributes and REG_OPTION_VOLATILE are accepted and ignored (a volatile key is
+// kept like any other).
 #pragma once
 
 #include "windef.h"

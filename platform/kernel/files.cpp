@@ -361,28 +361,20 @@ bool CopyFileImpl(std::u16string_view from, std::u16string_view to, bool failIfE
   }
   struct stat dstSt;
   bool dstExists = stat(dst.c_str(), &dstSt) == 0;
-  {
+  DWORD refusal = ERROR_SUCCESS;
+  if (dstExists && failIfExists) refusal = ERROR_FILE_EXISTS;
+  else if (dstExists && (S_ISDIR(dstSt.st_mode) || IsReadOnlyFile(dstSt))) refusal = ERROR_ACCESS_DENIED;
+  if (refusal == ERROR_SUCCESS) {
+    // The source is read sharing reading; the target is written by no one else.
     std::lock_guard<std::mutex> guard(g_shareLock);
     Access readAccess;
     readAccess.read = true;
-    if (Conflicts(IdOf(sst), readAccess, FILE_SHARE_READ | FILE_SHARE_DELETE)) {
-      close(in);
-      return Fail(ERROR_SHARING_VIOLATION);
-    }
-    if (dstExists && HasOpenHandles(IdOf(dstSt))) {
-      close(in);
-      return Fail(ERROR_SHARING_VIOLATION);
-    }
+    if (Conflicts(IdOf(sst), readAccess, FILE_SHARE_READ | FILE_SHARE_DELETE) || (dstExists && HasOpenHandles(IdOf(dstSt))))
+      refusal = ERROR_SHARING_VIOLATION;
   }
-  if (dstExists) {
-    if (failIfExists) {
-      close(in);
-      return Fail(ERROR_FILE_EXISTS);
-    }
-    if (S_ISDIR(dstSt.st_mode) || IsReadOnlyFile(dstSt)) {
-      close(in);
-      return Fail(ERROR_ACCESS_DENIED);
-    }
+  if (refusal != ERROR_SUCCESS) {
+    close(in);
+    return Fail(refusal);
   }
   // The copy is written beside the target and renamed over it, so a failed copy leaves the old
   // target (or none) instead of a partial file.

@@ -27,6 +27,10 @@ enum class HandleKind : uint32_t {
   kThread = 7,
   kProcess = 8,
   kFileMapping = 9,
+  kPrinter = 10,      // OpenPrinterW / AddPrinterW
+  kEngineDevice = 20,  // the DDI engine: a device (HDEV), a surface (HSURF), a palette
+  kEngineSurface = 21,
+  kEnginePalette = 22,
   kOther = 100,       // first value free for other parts of the platform
 };
 

@@ -80,6 +80,8 @@ DWORD ResolveWithRoot(std::u16string_view path, PathUse use, const std::string& 
   std::string dir, name;
   SplitHost(mapped, &dir, &name);
   if (use == PathUse::kTarget) {
+    // Every link followed, the object must still lie inside the machine folder: a link that leads
+    // outside it is refused here, before anything is opened.
     std::string real = RealPathOf(mapped);
     if (!real.empty()) {
       if (!Inside(real, realRoot)) return ERROR_ACCESS_DENIED;
@@ -340,7 +342,12 @@ bool ReadWholeFile(const std::string& host, std::string* bytes, struct stat* st,
   }
   struct stat local;
   if (!st) st = &local;
-  if (fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
+  if (fstat(fd, st) != 0) {
+    *error = ErrorFromErrno(errno, host);
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(st->st_mode)) {
     *error = S_ISDIR(st->st_mode) ? ERROR_ACCESS_DENIED : ERROR_GEN_FAILURE;
     close(fd);
     return false;

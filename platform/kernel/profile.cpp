@@ -49,6 +49,17 @@ std::u16string Upper(std::u16string_view s) {
 
 }  // namespace
 
+size_t NoCaseHash::operator()(std::u16string_view s) const {
+  uint64_t h = 1469598103934665603ULL;  // FNV-1a over the upper-cased characters
+  for (char16_t c : s) {
+    h ^= UpperChar(c);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<size_t>(h);
+}
+
+bool NoCaseEqual::operator()(std::u16string_view a, std::u16string_view b) const { return EqualsNoCase(a, b); }
+
 // ---- text and lines ----
 
 std::vector<std::u16string> DecodeProfileText(const std::string& bytes, ProfileEncoding* encoding) {
@@ -149,7 +160,6 @@ void ProfileFile::Parse() {
       e.key = std::u16string(Trim(t.substr(0, eq)));
       e.value = std::u16string(Trim(t.substr(eq + 1)));
       e.hasValue = true;
-      current.keyIndex.emplace(Upper(e.key), current.entries.size());
     } else {
       e.key = std::u16string(t);
     }
@@ -157,18 +167,26 @@ void ProfileFile::Parse() {
     current.last = i;
   }
   sections.back().end = lines.size();
-  for (size_t s = 0; s < sections.size(); ++s) sectionIndex.emplace(Upper(sections[s].name), s);
+  // The indexes view names held by the entries and sections, so they are built once those stand.
+  sectionIndex.reserve(sections.size());
+  for (size_t s = 0; s < sections.size(); ++s) {
+    ProfileSection& section = sections[s];
+    sectionIndex.emplace(std::u16string_view(section.name), s);  // the first of a name wins
+    section.keyIndex.reserve(section.entries.size());
+    for (size_t e = 0; e < section.entries.size(); ++e)
+      if (section.entries[e].hasValue) section.keyIndex.emplace(std::u16string_view(section.entries[e].key), e);
+  }
 }
 
 const ProfileSection* ProfileFile::FindSection(std::u16string_view name) const {
-  auto it = sectionIndex.find(Upper(name));
+  auto it = sectionIndex.find(name);
   return it == sectionIndex.end() ? nullptr : &sections[it->second];
 }
 
 const ProfileEntry* ProfileFile::FindValue(std::u16string_view section, std::u16string_view key) const {
   const ProfileSection* s = FindSection(section);
   if (!s) return nullptr;
-  auto it = s->keyIndex.find(Upper(key));
+  auto it = s->keyIndex.find(key);
   return it == s->keyIndex.end() ? nullptr : &s->entries[it->second];
 }
 
@@ -222,66 +240,63 @@ size_t FirstContentLine(const ProfileSection& s) { return s.header == npos ? 0 :
 
 }  // namespace
 
-bool ProfileFile::SetValue(std::u16string_view sectionIn, std::u16string_view keyIn, std::u16string_view value) {
+bool ProfileFile::SetValue(std::u16string_view sectionIn, std::u16string_view keyIn, std::u16string_view value,
+                           std::vector<std::u16string>* out) const {
   std::u16string_view section = Trim(sectionIn);
   std::u16string_view key = Trim(keyIn);
   const ProfileSection* s = FindSection(section);
   if (!s) {
-    lines.push_back(u"[" + std::u16string(section) + u"]");
-    lines.push_back(std::u16string(key) + u"=" + std::u16string(value));
-    Parse();
+    out->push_back(u"[" + std::u16string(section) + u"]");
+    out->push_back(std::u16string(key) + u"=" + std::u16string(value));
     return true;
   }
   const ProfileEntry* e = FindEntryForWrite(*s, key);
   if (e) {
     std::u16string line = e->key + u"=" + std::u16string(value);
-    if (lines[e->line] == line) return false;
-    lines[e->line] = line;
+    if ((*out)[e->line] == line) return false;
+    (*out)[e->line] = std::move(line);
   } else {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(InsertionLine(*s)),
-                 std::u16string(key) + u"=" + std::u16string(value));
+    out->insert(out->begin() + static_cast<std::ptrdiff_t>(InsertionLine(*s)),
+                std::u16string(key) + u"=" + std::u16string(value));
   }
-  Parse();
   return true;
 }
 
-bool ProfileFile::DeleteKey(std::u16string_view section, std::u16string_view key) {
+bool ProfileFile::DeleteKey(std::u16string_view section, std::u16string_view key, std::vector<std::u16string>* out) const {
   const ProfileSection* s = FindSection(Trim(section));
   if (!s) return false;
   const ProfileEntry* e = FindEntryForWrite(*s, Trim(key));
   if (!e) return false;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(e->line));
-  Parse();
+  out->erase(out->begin() + static_cast<std::ptrdiff_t>(e->line));
   return true;
 }
 
-bool ProfileFile::DeleteSection(std::u16string_view section) {
+bool ProfileFile::DeleteSection(std::u16string_view section, std::vector<std::u16string>* out) const {
   const ProfileSection* s = FindSection(Trim(section));
   if (!s) return false;
   size_t from = s->header == npos ? 0 : s->header;
   size_t to = s->end;
   if (from >= to) return false;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
-  Parse();
+  out->erase(out->begin() + static_cast<std::ptrdiff_t>(from), out->begin() + static_cast<std::ptrdiff_t>(to));
   return true;
 }
 
-bool ProfileFile::ReplaceSection(std::u16string_view sectionIn, const std::vector<std::u16string>& content) {
+bool ProfileFile::ReplaceSection(std::u16string_view sectionIn, const std::vector<std::u16string>& content,
+                                 std::vector<std::u16string>* out) const {
   std::u16string_view section = Trim(sectionIn);
   const ProfileSection* s = FindSection(section);
   if (!s) {
-    lines.push_back(u"[" + std::u16string(section) + u"]");
-    lines.insert(lines.end(), content.begin(), content.end());
-    Parse();
+    out->push_back(u"[" + std::u16string(section) + u"]");
+    out->insert(out->end(), content.begin(), content.end());
     return true;
   }
   size_t from = FirstContentLine(*s);
   size_t to = InsertionLine(*s);  // blank lines after the section's last line stay
-  std::vector<std::u16string> old(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
-  if (old == content) return false;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
-  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(from), content.begin(), content.end());
-  Parse();
+  if (std::equal(out->begin() + static_cast<std::ptrdiff_t>(from), out->begin() + static_cast<std::ptrdiff_t>(to),
+                 content.begin(), content.end()))
+    return false;
+  out->erase(out->begin() + static_cast<std::ptrdiff_t>(from), out->begin() + static_cast<std::ptrdiff_t>(to));
+  out->insert(out->begin() + static_cast<std::ptrdiff_t>(from), content.begin(), content.end());
   return true;
 }
 
@@ -317,15 +332,29 @@ std::u16string ProfileWindowsPath(LPCWSTR fileName) {
   return name;
 }
 
-std::string CacheKey(const std::u16string& path) {
-  std::string key = MachineRoot();
-  key += '\n';
-  bool absolute = (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
-                  (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
-  if (!absolute) key += Utf16ToUtf8(CurrentWindowsDirectory());
-  key += '\n';
-  key += Utf16ToUtf8(Upper(path));
-  return key;
+bool IsAbsolute(const std::u16string& path) {
+  return (path.size() >= 3 && path[1] == u':' && (path[2] == u'\\' || path[2] == u'/')) ||
+         (!path.empty() && (path[0] == u'\\' || path[0] == u'/'));
+}
+
+// The cache key of a profile path: the machine, the current directory for a relative path, and the
+// path upper-cased. The last one is remembered, as the driver asks for one file many times running.
+const std::string& CacheKey(const std::u16string& path) {
+  static struct {
+    std::u16string path;
+    std::string root;
+    std::u16string cwd;
+    std::string key;
+  } last;
+  std::string root = MachineRoot();
+  bool absolute = IsAbsolute(path);
+  std::u16string cwd = absolute ? std::u16string() : CurrentWindowsDirectory();
+  if (!last.key.empty() && last.path == path && last.root == root && last.cwd == cwd) return last.key;
+  last.path = path;
+  last.root = root;
+  last.cwd = cwd;
+  last.key = root + '\n' + Utf16ToUtf8(cwd) + '\n' + Utf16ToUtf8(Upper(path));
+  return last.key;
 }
 
 std::shared_ptr<const ProfileFile> EmptyProfile() {
@@ -333,33 +362,43 @@ std::shared_ptr<const ProfileFile> EmptyProfile() {
   return empty;
 }
 
-// The parsed file (an empty one when it cannot be read; *error says why). Called with g_lock held.
-std::shared_ptr<const ProfileFile> Load(const std::u16string& path, DWORD* error) {
-  *error = ERROR_SUCCESS;
-  std::string key = CacheKey(path);
+// The cached parse of a file when the file is still the one that was parsed.
+std::shared_ptr<const ProfileFile> FreshFromCache(const std::string& key, const std::string* host = nullptr) {
   auto it = g_cache.find(key);
-  if (it != g_cache.end()) {
-    // Same inode, size and time as when it was resolved inside the machine and parsed: the parse
-    // still stands and the path need not be resolved again.
-    struct stat st;
-    if (stat(it->second.host.c_str(), &st) == 0 && StampOf(st) == it->second.stamp) return it->second.file;
-    g_cache.erase(it);
-  }
-  std::string host;
-  DWORD err = ResolvePath(path, PathUse::kTarget, &host);
-  std::string bytes;
+  if (it == g_cache.end() || (host && it->second.host != *host)) return nullptr;
+  // Same inode, size and time as when it was resolved inside the machine and parsed: the parse
+  // still stands and the path need not be resolved again.
   struct stat st;
-  if (err == ERROR_SUCCESS && !ReadWholeFile(host, &bytes, &st, &err)) {
-    if (err == ERROR_SUCCESS) err = ERROR_FILE_NOT_FOUND;
-  }
-  if (err != ERROR_SUCCESS) {
-    *error = err;
-    return EmptyProfile();
-  }
+  if (stat(it->second.host.c_str(), &st) == 0 && StampOf(st) == it->second.stamp) return it->second.file;
+  g_cache.erase(it);
+  return nullptr;
+}
+
+// Reads and parses a resolved file; null with *error when it cannot be read.
+std::shared_ptr<ProfileFile> ReadProfile(const std::string& host, struct stat* st, DWORD* error) {
+  std::string bytes;
+  if (!ReadWholeFile(host, &bytes, st, error)) return nullptr;
   auto file = std::make_shared<ProfileFile>();
   file->exists = true;
   file->lines = DecodeProfileText(bytes, &file->encoding);
   file->Parse();
+  return file;
+}
+
+// The parsed file (an empty one when it cannot be read; *error says why). Called with g_lock held.
+std::shared_ptr<const ProfileFile> Load(const std::u16string& path, DWORD* error) {
+  *error = ERROR_SUCCESS;
+  const std::string& key = CacheKey(path);
+  if (auto cached = FreshFromCache(key)) return cached;
+  std::string host;
+  DWORD err = ResolvePath(path, PathUse::kTarget, &host);
+  struct stat st;
+  std::shared_ptr<ProfileFile> file;
+  if (err == ERROR_SUCCESS) file = ReadProfile(host, &st, &err);
+  if (!file) {
+    *error = err == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : err;
+    return EmptyProfile();
+  }
   g_cache[key] = Cached{host, StampOf(st), file};
   return file;
 }
@@ -384,7 +423,10 @@ class FolderLock {
   int fd_ = -1;
 };
 
-// Reads the file fresh, applies `edit` and writes the result back when it changed.
+// Brings the file up to date (under the folder lock), applies `edit` to a copy of its lines and
+// writes the result back when it changed. `edit(const ProfileFile&, lines*)` returns whether it did.
+using Lines = std::vector<std::u16string>;
+
 template <class Edit>
 BOOL Modify(LPCWSTR fileName, Edit edit) {
   std::u16string path = ProfileWindowsPath(fileName);
@@ -396,45 +438,47 @@ BOOL Modify(LPCWSTR fileName, Edit edit) {
     return FALSE;
   }
   FolderLock folderLock(host);
-  ProfileFile file;
-  std::string bytes;
+  const std::string key = CacheKey(path);
+  std::shared_ptr<const ProfileFile> current = FreshFromCache(key, &host);
   struct stat st;
-  bool exists = ReadWholeFile(host, &bytes, &st, &err);
-  if (!exists && err != ERROR_FILE_NOT_FOUND) {
-    SetLastError(err);
-    return FALSE;
+  if (current) {
+    if (stat(host.c_str(), &st) != 0) current = nullptr;
   }
+  if (!current) {
+    current = ReadProfile(host, &st, &err);
+    if (!current && err != ERROR_FILE_NOT_FOUND) {
+      SetLastError(err);
+      return FALSE;
+    }
+  }
+  bool exists = current != nullptr;
   if (exists) {
     // The read-only attribute holds for everyone, the owner (and root) included.
     if (!(st.st_mode & S_IWUSR) || access(host.c_str(), W_OK) != 0) {
       SetLastError(ERROR_ACCESS_DENIED);
       return FALSE;
     }
-    file.exists = true;
-    file.lines = DecodeProfileText(bytes, &file.encoding);
   } else {
-    // A new file is written as UTF-16 with a byte-order mark, where Windows would write ANSI: names
-    // and values outside the ANSI code page (user paper names, comments in other scripts) then
-    // survive. Windows reads such a file the same way.
-    file.encoding = ProfileEncoding::kUtf16Le;
+    current = EmptyProfile();
   }
-  file.Parse();
-  if (!edit(file)) return TRUE;
-  std::string out = EncodeProfileText(file.lines, file.encoding);
+  auto next = std::make_shared<ProfileFile>();
+  // A new file is written as UTF-16 with a byte-order mark, where Windows would write ANSI: names
+  // and values outside the ANSI code page (user paper names, comments in other scripts) then
+  // survive. Windows reads such a file the same way.
+  next->encoding = exists ? current->encoding : ProfileEncoding::kUtf16Le;
+  next->lines = current->lines;
+  if (!edit(*current, &next->lines)) return TRUE;
+  next->Parse();
+  next->exists = true;
+  std::string out = EncodeProfileText(next->lines, next->encoding);
   mode_t mode = exists ? (st.st_mode & 07777) : 0644;
   if (!ReplaceFileContents(host, out, mode, &err)) {
     SetLastError(err);
     return FALSE;
   }
   struct stat now;
-  std::string key = CacheKey(path);
-  if (stat(host.c_str(), &now) == 0) {
-    auto parsed = std::make_shared<ProfileFile>(std::move(file));
-    parsed->exists = true;
-    g_cache[key] = Cached{host, StampOf(now), parsed};
-  } else {
-    g_cache.erase(key);
-  }
+  if (stat(host.c_str(), &now) == 0) g_cache[key] = Cached{host, StampOf(now), next};
+  else g_cache.erase(key);
   return TRUE;
 }
 
@@ -689,11 +733,11 @@ extern "C" BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
     return FALSE;
   }
   std::u16string app(lpAppName);
-  if (!lpKeyName) return Modify(lpFileName, [&](ProfileFile& f) { return f.DeleteSection(app); });
+  if (!lpKeyName) return Modify(lpFileName, [&](const ProfileFile& f, Lines* l) { return f.DeleteSection(app, l); });
   std::u16string key(lpKeyName);
-  if (!lpString) return Modify(lpFileName, [&](ProfileFile& f) { return f.DeleteKey(app, key); });
+  if (!lpString) return Modify(lpFileName, [&](const ProfileFile& f, Lines* l) { return f.DeleteKey(app, key, l); });
   std::u16string value(lpString);
-  return Modify(lpFileName, [&](ProfileFile& f) { return f.SetValue(app, key, value); });
+  return Modify(lpFileName, [&](const ProfileFile& f, Lines* l) { return f.SetValue(app, key, value, l); });
 }
 
 extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
@@ -707,9 +751,9 @@ extern "C" BOOL WINAPI WritePrivateProfileSectionW(LPCWSTR lpAppName, LPCWSTR lp
     return FALSE;
   }
   std::u16string app(lpAppName);
-  if (!lpString) return Modify(lpFileName, [&](ProfileFile& f) { return f.DeleteSection(app); });
+  if (!lpString) return Modify(lpFileName, [&](const ProfileFile& f, Lines* l) { return f.DeleteSection(app, l); });
   std::vector<std::u16string> content = SplitDoubleNul(lpString);
-  return Modify(lpFileName, [&](ProfileFile& f) { return f.ReplaceSection(app, content); });
+  return Modify(lpFileName, [&](const ProfileFile& f, Lines* l) { return f.ReplaceSection(app, content, l); });
 }
 
 extern "C" BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {

@@ -11,6 +11,16 @@
 
 namespace platform {
 
+// Case-blind hashing and comparison of names, as the profile calls compare them. The indexes hold
+// views of names that the ProfileFile itself owns, so a ProfileFile is moved, never copied.
+struct NoCaseHash {
+  size_t operator()(std::u16string_view s) const;
+};
+struct NoCaseEqual {
+  bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
+using NameIndex = std::unordered_map<std::u16string_view, size_t, NoCaseHash, NoCaseEqual>;
+
 enum class ProfileEncoding { kAnsi, kUtf8, kUtf16Le, kUtf16Be };
 
 struct ProfileEntry {
@@ -27,15 +37,21 @@ struct ProfileSection {
   size_t last = std::u16string::npos;     // last non-blank line of the section (its header when empty)
   size_t end = 0;                         // one past the section's last line (the next header)
   std::vector<ProfileEntry> entries;
-  std::unordered_map<std::u16string, size_t> keyIndex;  // upper-cased key -> first entry with '='
+  NameIndex keyIndex;                     // key -> first entry with '='
 };
 
 struct ProfileFile {
+  ProfileFile() = default;
+  ProfileFile(ProfileFile&&) = default;
+  ProfileFile& operator=(ProfileFile&&) = default;
+  ProfileFile(const ProfileFile&) = delete;
+  ProfileFile& operator=(const ProfileFile&) = delete;
+
   ProfileEncoding encoding = ProfileEncoding::kUtf16Le;
   bool exists = false;
   std::vector<std::u16string> lines;
   std::vector<ProfileSection> sections;   // [0]: the lines before the first header
-  std::unordered_map<std::u16string, size_t> sectionIndex;  // upper-cased name -> first section
+  NameIndex sectionIndex;                 // name -> first section
 
   void Parse();  // rebuilds sections and indexes from lines
 
@@ -47,11 +63,14 @@ struct ProfileFile {
   std::vector<std::u16string> KeyNames(const ProfileSection& s) const;
   std::vector<std::u16string> SectionLines(const ProfileSection& s) const;
 
-  // Edits of the lines; each returns whether anything changed.
-  bool SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value);
-  bool DeleteKey(std::u16string_view section, std::u16string_view key);
-  bool DeleteSection(std::u16string_view section);
-  bool ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& content);
+  // Edits: `lines` starts as a copy of this file's lines and is changed as the edit asks (this
+  // file's parse tells where). Each returns whether anything changed.
+  bool SetValue(std::u16string_view section, std::u16string_view key, std::u16string_view value,
+                std::vector<std::u16string>* lines) const;
+  bool DeleteKey(std::u16string_view section, std::u16string_view key, std::vector<std::u16string>* lines) const;
+  bool DeleteSection(std::u16string_view section, std::vector<std::u16string>* lines) const;
+  bool ReplaceSection(std::u16string_view section, const std::vector<std::u16string>& content,
+                      std::vector<std::u16string>* lines) const;
 };
 
 // Bytes of a file to its lines (CR LF or LF), telling the encoding: UTF-16 (either order) or UTF-8

@@ -1,0 +1,163 @@
+// Overlay definitions of the per-machine settings file KELV.INI.
+#include "model/overlay_entries.h"
+
+#include "model/driver_module.h"
+#include "model/entry_fields.h"
+#include "model/page_list.h"
+#include "model/settings_file.h"
+#include "model/text_routines.h"
+#include "resources/resource.h"
+
+namespace {
+
+// Characters of a text that need not be terminated within limit.
+int BoundedLength(LPCWSTR text, int limit) {
+  int n = 0;
+  while (n < limit && text[n]) n++;
+  return n;
+}
+
+void CopyBounded(LPWSTR out, int cchOut, LPCWSTR text, int limit) {
+  int n = BoundedLength(text, limit);
+  if (n > cchOut - 1) n = cchOut - 1;
+  for (int i = 0; i < n; i++) out[i] = text[i];
+  out[n] = 0;
+}
+
+// A field can stand between the '!' separators and on one line of the file.
+BOOL IsStorableField(LPCWSTR text) {
+  for (LPCWSTR p = text; *p; p++)
+    if (*p == u'!') return FALSE;
+  return IsSingleLine(text);
+}
+
+int MakeOverlayKey(DWORD id, LPWSTR key) { return wsprintfW(key, TEXT("%lu"), id); }
+
+}  // namespace
+
+int LoadOverlaySectionName(LPWSTR section) {
+  if (section == NULL) return 0;
+  return LoadDriverString(IDS_INI_OVERLAY_SECTION, section, kOverlaySectionCch);
+}
+
+BOOL IsOverlayId(DWORD id) { return id != 0 && (id & (id - 1)) == 0; }
+
+DWORD OverlayIdFromKey(LPCWSTR key) {
+  if (key == NULL || *key == 0) return 0;
+  ULONGLONG value = 0;
+  for (; *key; key++) {
+    if (*key < u'0' || *key > u'9') return 0;
+    value = value * 10 + static_cast<ULONGLONG>(*key - u'0');
+    if (value > 0xFFFFFFFFull) return 0;
+  }
+  DWORD id = static_cast<DWORD>(value);
+  return IsOverlayId(id) ? id : 0;
+}
+
+int FormatOverlayValue(const OverlayDefinitionEntry* definition, LPWSTR value, int cchValue) {
+  if (definition == NULL || value == NULL || cchValue < kOverlayValueCch) return 0;
+  value[0] = 0;
+  WCHAR name[kOverlayNameCch];
+  WCHAR forms[kOverlayFormsCch];
+  WCHAR pageList[kOverlayPageListCch];
+  CopyBounded(name, kOverlayNameCch, definition->name, kOverlayNameCch);
+  CopyBounded(forms, kOverlayFormsCch, definition->forms, kOverlayFormsCch);
+  CopyBounded(pageList, kOverlayPageListCch, definition->pageList, kOverlayPageListCch);
+  if (name[0] == 0 || forms[0] == 0) return 0;
+  // The profile functions drop blanks at the start of a value.
+  if (name[0] == u' ' || name[0] == u'\t') return 0;
+  if (!IsStorableField(name) || !IsStorableField(forms) || !IsStorableField(pageList)) return 0;
+  if (definition->pageCondition < kOverlayEveryPage ||
+      definition->pageCondition > kOverlayPageList)
+    return 0;
+  WORD bits[kPageListWords];
+  if (pageList[0] != 0 && ParsePageList(pageList, bits) != kPageListOk) return 0;
+  // 63 + 31 + 1 + 255 characters and three separators: 353 at most.
+  return wsprintfW(value, TEXT("%s!%s!%u!%s"), name, forms,
+                   static_cast<UINT>(definition->pageCondition), pageList);
+}
+
+BOOL WriteOverlayDefinition(LPCWSTR sectionName, const OverlayDefinitionEntry* definition) {
+  if (sectionName == NULL || *sectionName == 0 || definition == NULL) return FALSE;
+  if (!IsOverlayId(definition->id)) return FALSE;
+  WCHAR value[kOverlayValueCch];
+  if (FormatOverlayValue(definition, value, kOverlayValueCch) == 0) return FALSE;
+  WCHAR key[INT_TEXT_CCH];
+  MakeOverlayKey(definition->id, key);
+  return WriteSettingsString(sectionName, key, value);
+}
+
+int ReadOverlayDefinition(LPCWSTR sectionName, LPCWSTR key, OverlayDefinitionEntry* definition) {
+  if (sectionName == NULL || definition == NULL) return 0;
+  DWORD id = OverlayIdFromKey(key);
+  if (id == 0) return 0;
+  WCHAR value[kOverlayValueCch];
+  if (ReadSettingsString(sectionName, key, TEXT(""), value, kOverlayValueCch) == 0) return 0;
+  definition->id = id;
+  LPCWSTR cursor = value;
+  CopyField(cursor, u'!', definition->name, kOverlayNameCch);
+  cursor = SkipField(cursor, u'!');
+  CopyField(cursor, u'!', definition->forms, kOverlayFormsCch);
+  cursor = SkipField(cursor, u'!');
+  WCHAR condition[kOverlayValueCch];
+  CopyField(cursor, u'!', condition, kOverlayValueCch);
+  definition->pageCondition = TextToInt(condition);
+  cursor = SkipField(cursor, u'!');
+  CopyField(cursor, u'!', definition->pageList, kOverlayPageListCch);
+  return 1;
+}
+
+BOOL DeleteOverlaySection(LPCWSTR sectionName) {
+  if (sectionName == NULL || *sectionName == 0) return FALSE;
+  return WriteSettingsString(sectionName, NULL, NULL);
+}
+
+int ReadOverlayEntry(OverlayJobEntry* entry, DWORD id, LPCWSTR sectionName) {
+  if (entry == NULL || sectionName == NULL) return 0;
+  WCHAR key[INT_TEXT_CCH];
+  MakeOverlayKey(id, key);
+  WCHAR value[kOverlayValueCch];
+  if (ReadSettingsString(sectionName, key, TEXT(""), value, kOverlayValueCch) == 0) return 0;
+  entry->definitionId = id;
+
+  // Field 1, the name, is not part of the job's block.
+  LPCWSTR cursor = SkipField(value, u'!');
+
+  // Field 2: up to three form numbers joined by commas.
+  WCHAR forms[kOverlayValueCch];
+  CopyField(cursor, u'!', forms, kOverlayValueCch);
+  cursor = SkipField(cursor, u'!');
+  LPCWSTR part = forms;
+  for (int i = 0; i < kOverlayFormCount; i++) {
+    WCHAR number[kOverlayValueCch];
+    CopyField(part, u',', number, kOverlayValueCch);
+    part = SkipField(part, u',');
+    LONG form = kOverlayNoForm;
+    if (number[0] != 0) {
+      form = TextToInt(number);
+      // A number the printer cannot address would wrap into another form's number.
+      if (form < 0 || form > kOverlayMaxForm) form = kOverlayNoForm;
+    }
+    entry->formNumbers[i] = static_cast<SHORT>(form);
+  }
+
+  // Field 3: the print mode. A mode outside the five would wrap into one of them when cut to
+  // 16 bits; -1 matches no page.
+  WCHAR mode[kOverlayValueCch];
+  CopyField(cursor, u'!', mode, kOverlayValueCch);
+  cursor = SkipField(cursor, u'!');
+  LONG printMode = TextToInt(mode);
+  if (printMode < kOverlayEveryPage || printMode > kOverlayPageList) {
+    entry->printMode = -1;
+    return 0;
+  }
+  entry->printMode = static_cast<SHORT>(printMode);
+
+  // Field 4: the page list decides in mode 4 only. An empty list there prints on no page.
+  if (printMode == kOverlayPageList) {
+    WCHAR pageList[kOverlayValueCch];
+    CopyField(cursor, u'!', pageList, kOverlayValueCch);
+    if (ParsePageList(pageList, entry->pageBits) != kPageListOk) return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,369 @@
+// The print spooler: printers, printer drivers and printer data of the local machine.
+//
+// Every call that hands back records uses the Windows buffer protocol: with a NULL buffer or one
+// that is too small the call fails with ERROR_INSUFFICIENT_BUFFER and answers the size it needs in
+// *pcbNeeded; otherwise the records come first and their strings (and device modes, 8-byte
+// aligned) follow inside the same buffer, the records' pointers pointing at them. The printer-data
+// calls instead return their Windows error code (ERROR_MORE_DATA, ERROR_FILE_NOT_FOUND, ...) and
+// leave the last error alone.
+//
+// The records have their x64 Windows layouts; the sizes are asserted at the end of this header.
+#pragma once
+
+#include "windef.h"
+#include "winbase.h"
+#include "wingdi.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Access rights
+// ---------------------------------------------------------------------------------------------
+
+#define SERVER_ACCESS_ADMINISTER     0x00000001
+#define SERVER_ACCESS_ENUMERATE      0x00000002
+#define PRINTER_ACCESS_ADMINISTER    0x00000004
+#define PRINTER_ACCESS_USE           0x00000008
+#define JOB_ACCESS_ADMINISTER        0x00000010
+#define JOB_ACCESS_READ              0x00000020
+#define PRINTER_ACCESS_MANAGE_LIMITED 0x00000040
+
+#define SERVER_ALL_ACCESS  (STANDARD_RIGHTS_REQUIRED | SERVER_ACCESS_ADMINISTER | SERVER_ACCESS_ENUMERATE)
+#define SERVER_READ        (STANDARD_RIGHTS_READ | SERVER_ACCESS_ENUMERATE)
+#define SERVER_WRITE       (STANDARD_RIGHTS_WRITE | SERVER_ACCESS_ADMINISTER | SERVER_ACCESS_ENUMERATE)
+#define SERVER_EXECUTE     (STANDARD_RIGHTS_EXECUTE | SERVER_ACCESS_ENUMERATE)
+#define PRINTER_ALL_ACCESS (STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE)
+#define PRINTER_READ       (STANDARD_RIGHTS_READ | PRINTER_ACCESS_USE)
+#define PRINTER_WRITE      (STANDARD_RIGHTS_WRITE | PRINTER_ACCESS_USE)
+#define PRINTER_EXECUTE    (STANDARD_RIGHTS_EXECUTE | PRINTER_ACCESS_USE)
+
+// ---------------------------------------------------------------------------------------------
+// Printer records
+// ---------------------------------------------------------------------------------------------
+
+#ifndef PLATFORM_SECURITY_DESCRIPTOR_DEFINED
+#define PLATFORM_SECURITY_DESCRIPTOR_DEFINED
+// The machine keeps no access lists: printers report no security descriptor.
+typedef PVOID PSECURITY_DESCRIPTOR;
+#endif
+
+typedef struct _PRINTER_DEFAULTSW {
+  LPWSTR      pDatatype;
+  LPDEVMODEW  pDevMode;
+  DWORD       DesiredAccess;
+} PRINTER_DEFAULTSW, *PPRINTER_DEFAULTSW, *LPPRINTER_DEFAULTSW;
+
+typedef struct _PRINTER_INFO_1W {
+  DWORD   Flags;
+  LPWSTR  pDescription;
+  LPWSTR  pName;
+  LPWSTR  pComment;
+} PRINTER_INFO_1W, *PPRINTER_INFO_1W, *LPPRINTER_INFO_1W;
+
+typedef struct _PRINTER_INFO_2W {
+  LPWSTR      pServerName;
+  LPWSTR      pPrinterName;
+  LPWSTR      pShareName;
+  LPWSTR      pPortName;
+  LPWSTR      pDriverName;
+  LPWSTR      pComment;
+  LPWSTR      pLocation;
+  LPDEVMODEW  pDevMode;
+  LPWSTR      pSepFile;
+  LPWSTR      pPrintProcessor;
+  LPWSTR      pDatatype;
+  LPWSTR      pParameters;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD       Attributes;
+  DWORD       Priority;
+  DWORD       DefaultPriority;
+  DWORD       StartTime;
+  DWORD       UntilTime;
+  DWORD       Status;
+  DWORD       cJobs;
+  DWORD       AveragePPM;
+} PRINTER_INFO_2W, *PPRINTER_INFO_2W, *LPPRINTER_INFO_2W;
+
+typedef struct _PRINTER_INFO_4W {
+  LPWSTR  pPrinterName;
+  LPWSTR  pServerName;
+  DWORD   Attributes;
+} PRINTER_INFO_4W, *PPRINTER_INFO_4W, *LPPRINTER_INFO_4W;
+
+typedef struct _PRINTER_INFO_5W {
+  LPWSTR  pPrinterName;
+  LPWSTR  pPortName;
+  DWORD   Attributes;
+  DWORD   DeviceNotSelectedTimeout;
+  DWORD   TransmissionRetryTimeout;
+} PRINTER_INFO_5W, *PPRINTER_INFO_5W, *LPPRINTER_INFO_5W;
+
+// Directory publishing of a printer: pszObjectGUID is NULL for a printer that is not published.
+typedef struct _PRINTER_INFO_7W {
+  LPWSTR  pszObjectGUID;
+  DWORD   dwAction;
+} PRINTER_INFO_7W, *PPRINTER_INFO_7W, *LPPRINTER_INFO_7W;
+
+// The printer's global default device mode (the one of PRINTER_INFO_2 too).
+typedef struct _PRINTER_INFO_8W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_8W, *PPRINTER_INFO_8W, *LPPRINTER_INFO_8W;
+
+// The calling user's own default device mode of the printer (NULL when the user has none).
+typedef struct _PRINTER_INFO_9W {
+  LPDEVMODEW pDevMode;
+} PRINTER_INFO_9W, *PPRINTER_INFO_9W, *LPPRINTER_INFO_9W;
+
+// PRINTER_INFO_1 Flags
+#define PRINTER_ENUM_EXPAND     0x00004000
+#define PRINTER_ENUM_CONTAINER  0x00008000
+#define PRINTER_ENUM_ICONMASK   0x00ff0000
+#define PRINTER_ENUM_ICON1      0x00010000
+#define PRINTER_ENUM_ICON8      0x00800000
+
+// EnumPrintersW Flags
+#define PRINTER_ENUM_DEFAULT     0x00000001
+#define PRINTER_ENUM_LOCAL       0x00000002
+#define PRINTER_ENUM_CONNECTIONS 0x00000004
+#define PRINTER_ENUM_FAVORITE    0x00000004
+#define PRINTER_ENUM_NAME        0x00000008
+#define PRINTER_ENUM_REMOTE      0x00000010
+#define PRINTER_ENUM_SHARED      0x00000020
+#define PRINTER_ENUM_NETWORK     0x00000040
+
+// Attributes
+#define PRINTER_ATTRIBUTE_QUEUED            0x00000001
+#define PRINTER_ATTRIBUTE_DIRECT            0x00000002
+#define PRINTER_ATTRIBUTE_DEFAULT           0x00000004
+#define PRINTER_ATTRIBUTE_SHARED            0x00000008
+#define PRINTER_ATTRIBUTE_NETWORK           0x00000010
+#define PRINTER_ATTRIBUTE_HIDDEN            0x00000020
+#define PRINTER_ATTRIBUTE_LOCAL             0x00000040
+#define PRINTER_ATTRIBUTE_ENABLE_DEVQ       0x00000080
+#define PRINTER_ATTRIBUTE_KEEPPRINTEDJOBS   0x00000100
+#define PRINTER_ATTRIBUTE_DO_COMPLETE_FIRST 0x00000200
+#define PRINTER_ATTRIBUTE_WORK_OFFLINE      0x00000400
+#define PRINTER_ATTRIBUTE_ENABLE_BIDI       0x00000800
+#define PRINTER_ATTRIBUTE_RAW_ONLY          0x00001000
+#define PRINTER_ATTRIBUTE_PUBLISHED         0x00002000
+
+// Status
+#define PRINTER_STATUS_PAUSED            0x00000001
+#define PRINTER_STATUS_ERROR             0x00000002
+#define PRINTER_STATUS_PENDING_DELETION  0x00000004
+#define PRINTER_STATUS_PAPER_JAM         0x00000008
+#define PRINTER_STATUS_PAPER_OUT         0x00000010
+#define PRINTER_STATUS_MANUAL_FEED       0x00000020
+#define PRINTER_STATUS_PAPER_PROBLEM     0x00000040
+#define PRINTER_STATUS_OFFLINE           0x00000080
+#define PRINTER_STATUS_IO_ACTIVE         0x00000100
+#define PRINTER_STATUS_BUSY              0x00000200
+#define PRINTER_STATUS_PRINTING          0x00000400
+#define PRINTER_STATUS_OUTPUT_BIN_FULL   0x00000800
+#define PRINTER_STATUS_NOT_AVAILABLE     0x00001000
+#define PRINTER_STATUS_WAITING           0x00002000
+#define PRINTER_STATUS_PROCESSING        0x00004000
+#define PRINTER_STATUS_INITIALIZING      0x00008000
+#define PRINTER_STATUS_WARMING_UP        0x00010000
+#define PRINTER_STATUS_TONER_LOW         0x00020000
+#define PRINTER_STATUS_NO_TONER          0x00040000
+#define PRINTER_STATUS_PAGE_PUNT         0x00080000
+#define PRINTER_STATUS_USER_INTERVENTION 0x00100000
+#define PRINTER_STATUS_OUT_OF_MEMORY     0x00200000
+#define PRINTER_STATUS_DOOR_OPEN         0x00400000
+#define PRINTER_STATUS_SERVER_UNKNOWN    0x00800000
+#define PRINTER_STATUS_POWER_SAVE        0x01000000
+
+// SetPrinterW Command
+#define PRINTER_CONTROL_PAUSE      1
+#define PRINTER_CONTROL_RESUME     2
+#define PRINTER_CONTROL_PURGE      3
+#define PRINTER_CONTROL_SET_STATUS 4
+
+// PRINTER_INFO_7 dwAction
+#define DSPRINT_PUBLISH   0x00000001
+#define DSPRINT_UPDATE    0x00000002
+#define DSPRINT_UNPUBLISH 0x00000004
+#define DSPRINT_REPUBLISH 0x00000008
+#define DSPRINT_PENDING   0x80000000
+
+#define NO_PRIORITY  0
+#define MAX_PRIORITY 99
+#define MIN_PRIORITY 1
+#define DEF_PRIORITY 1
+
+// ---------------------------------------------------------------------------------------------
+// Printer-driver records
+// ---------------------------------------------------------------------------------------------
+
+typedef struct _DRIVER_INFO_1W {
+  LPWSTR pName;
+} DRIVER_INFO_1W, *PDRIVER_INFO_1W, *LPDRIVER_INFO_1W;
+
+typedef struct _DRIVER_INFO_2W {
+  DWORD  cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+} DRIVER_INFO_2W, *PDRIVER_INFO_2W, *LPDRIVER_INFO_2W;
+
+// pDependentFiles is a list of NUL-terminated names ending in an empty name.
+typedef struct _DRIVER_INFO_3W {
+  DWORD  cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles;
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+} DRIVER_INFO_3W, *PDRIVER_INFO_3W, *LPDRIVER_INFO_3W;
+
+// AddPrinterDriverExW dwFileCopyFlags
+#define APD_STRICT_UPGRADE             0x00000001
+#define APD_STRICT_DOWNGRADE           0x00000002
+#define APD_COPY_ALL_FILES             0x00000004
+#define APD_COPY_NEW_FILES             0x00000008
+#define APD_COPY_FROM_DIRECTORY        0x00000010
+#define APD_DONT_COPY_FILES_TO_CLUSTER 0x00001000
+#define APD_COPY_TO_ALL_SPOOLERS       0x00002000
+#define APD_INSTALL_WARNED_DRIVER      0x00008000
+#define APD_RETURN_BLOCKING_STATUS_CODE 0x00010000
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+// ---------------------------------------------------------------------------------------------
+
+// pName NULL (or the empty name) opens the local print server; otherwise the printer of that name
+// (case-blind). pDefault NULL asks for PRINTER_ACCESS_USE. FALSE with ERROR_INVALID_PRINTER_NAME or
+// ERROR_ACCESS_DENIED.
+BOOL WINAPI OpenPrinterW(LPWSTR pPrinterName, LPHANDLE phPrinter, LPPRINTER_DEFAULTSW pDefault);
+BOOL WINAPI ClosePrinter(HANDLE hPrinter);
+
+// Level 2. Returns a handle with PRINTER_ALL_ACCESS, or NULL.
+HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter);
+BOOL WINAPI DeletePrinter(HANDLE hPrinter);
+
+BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD cbBuf, LPDWORD pcbNeeded);
+BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command);
+BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
+                          LPDWORD pcReturned);
+
+// Levels 2 and 3. The files are looked up by name in the driver folder (GetPrinterDriverDirectoryW
+// and its version subfolder "3"); a full path names a file to be copied there.
+BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
+BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags);
+BOOL WINAPI DeletePrinterDriverW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pDriverName);
+BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverInfo, DWORD cbBuf,
+                              LPDWORD pcbNeeded);
+BOOL WINAPI GetPrinterDriverDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pDriverDirectory,
+                                       DWORD cbBuf, LPDWORD pcbNeeded);
+
+// Printer data: values of the printer's "PrinterDriverData" key (the Ex forms name the key below
+// the printer). Return a Windows error code.
+DWORD WINAPI GetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, LPDWORD pType, LPBYTE pData, DWORD nSize,
+                             LPDWORD pcbNeeded);
+DWORD WINAPI GetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, LPDWORD pType, LPBYTE pData,
+                               DWORD nSize, LPDWORD pcbNeeded);
+DWORD WINAPI SetPrinterDataW(HANDLE hPrinter, LPWSTR pValueName, DWORD Type, LPBYTE pData, DWORD cbData);
+DWORD WINAPI SetPrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName, DWORD Type, LPBYTE pData,
+                               DWORD cbData);
+DWORD WINAPI EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName, DWORD cbValueName,
+                              LPDWORD pcbValueName, LPDWORD pType, LPBYTE pData, DWORD cbData, LPDWORD pcbData);
+DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
+DWORD WINAPI DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
+
+// The driver is a Unicode build.
+typedef PRINTER_DEFAULTSW   PRINTER_DEFAULTS;
+typedef PPRINTER_DEFAULTSW  PPRINTER_DEFAULTS;
+typedef LPPRINTER_DEFAULTSW LPPRINTER_DEFAULTS;
+typedef PRINTER_INFO_1W     PRINTER_INFO_1;
+typedef PPRINTER_INFO_1W    PPRINTER_INFO_1;
+typedef LPPRINTER_INFO_1W   LPPRINTER_INFO_1;
+typedef PRINTER_INFO_2W     PRINTER_INFO_2;
+typedef PPRINTER_INFO_2W    PPRINTER_INFO_2;
+typedef LPPRINTER_INFO_2W   LPPRINTER_INFO_2;
+typedef PRINTER_INFO_4W     PRINTER_INFO_4;
+typedef PPRINTER_INFO_4W    PPRINTER_INFO_4;
+typedef LPPRINTER_INFO_4W   LPPRINTER_INFO_4;
+typedef PRINTER_INFO_5W     PRINTER_INFO_5;
+typedef PPRINTER_INFO_5W    PPRINTER_INFO_5;
+typedef LPPRINTER_INFO_5W   LPPRINTER_INFO_5;
+typedef PRINTER_INFO_7W     PRINTER_INFO_7;
+typedef PPRINTER_INFO_7W    PPRINTER_INFO_7;
+typedef LPPRINTER_INFO_7W   LPPRINTER_INFO_7;
+typedef PRINTER_INFO_8W     PRINTER_INFO_8;
+typedef PPRINTER_INFO_8W    PPRINTER_INFO_8;
+typedef LPPRINTER_INFO_8W   LPPRINTER_INFO_8;
+typedef PRINTER_INFO_9W     PRINTER_INFO_9;
+typedef PPRINTER_INFO_9W    PPRINTER_INFO_9;
+typedef LPPRINTER_INFO_9W   LPPRINTER_INFO_9;
+typedef DRIVER_INFO_1W      DRIVER_INFO_1;
+typedef PDRIVER_INFO_1W     PDRIVER_INFO_1;
+typedef LPDRIVER_INFO_1W    LPDRIVER_INFO_1;
+typedef DRIVER_INFO_2W      DRIVER_INFO_2;
+typedef PDRIVER_INFO_2W     PDRIVER_INFO_2;
+typedef LPDRIVER_INFO_2W    LPDRIVER_INFO_2;
+typedef DRIVER_INFO_3W      DRIVER_INFO_3;
+typedef PDRIVER_INFO_3W     PDRIVER_INFO_3;
+typedef LPDRIVER_INFO_3W    LPDRIVER_INFO_3;
+
+#define OpenPrinter                OpenPrinterW
+#define AddPrinter                 AddPrinterW
+#define GetPrinter                 GetPrinterW
+#define SetPrinter                 SetPrinterW
+#define EnumPrinters               EnumPrintersW
+#define AddPrinterDriver           AddPrinterDriverW
+#define AddPrinterDriverEx         AddPrinterDriverExW
+#define DeletePrinterDriver        DeletePrinterDriverW
+#define GetPrinterDriver           GetPrinterDriverW
+#define GetPrinterDriverDirectory  GetPrinterDriverDirectoryW
+#define GetPrinterData             GetPrinterDataW
+#define GetPrinterDataEx           GetPrinterDataExW
+#define SetPrinterData             SetPrinterDataW
+#define SetPrinterDataEx           SetPrinterDataExW
+#define EnumPrinterData            EnumPrinterDataW
+#define DeletePrinterData          DeletePrinterDataW
+#define DeletePrinterDataEx        DeletePrinterDataExW
+
+#ifdef __cplusplus
+}  // extern "C"
+
+// x64 layouts: pointers 8 bytes and 8-aligned, DWORDs 4; a record ends on its largest alignment.
+static_assert(sizeof(PRINTER_DEFAULTSW) == 24);
+static_assert(offsetof(PRINTER_DEFAULTSW, pDevMode) == 8);
+static_assert(offsetof(PRINTER_DEFAULTSW, DesiredAccess) == 16);
+static_assert(sizeof(PRINTER_INFO_1W) == 32);
+static_assert(offsetof(PRINTER_INFO_1W, pDescription) == 8);
+static_assert(offsetof(PRINTER_INFO_1W, pComment) == 24);
+static_assert(sizeof(PRINTER_INFO_2W) == 136);
+static_assert(offsetof(PRINTER_INFO_2W, pDevMode) == 56);
+static_assert(offsetof(PRINTER_INFO_2W, pPrintProcessor) == 72);
+static_assert(offsetof(PRINTER_INFO_2W, pSecurityDescriptor) == 96);
+static_assert(offsetof(PRINTER_INFO_2W, Attributes) == 104);
+static_assert(offsetof(PRINTER_INFO_2W, Status) == 124);
+static_assert(offsetof(PRINTER_INFO_2W, AveragePPM) == 132);
+static_assert(sizeof(PRINTER_INFO_4W) == 24);
+static_assert(offsetof(PRINTER_INFO_4W, Attributes) == 16);
+static_assert(sizeof(PRINTER_INFO_5W) == 32);
+static_assert(offsetof(PRINTER_INFO_5W, Attributes) == 16);
+static_assert(offsetof(PRINTER_INFO_5W, TransmissionRetryTimeout) == 24);
+static_assert(sizeof(PRINTER_INFO_7W) == 16);
+static_assert(offsetof(PRINTER_INFO_7W, dwAction) == 8);
+static_assert(sizeof(PRINTER_INFO_8W) == 8);
+static_assert(sizeof(PRINTER_INFO_9W) == 8);
+static_assert(sizeof(DRIVER_INFO_1W) == 8);
+static_assert(sizeof(DRIVER_INFO_2W) == 48);
+static_assert(offsetof(DRIVER_INFO_2W, pName) == 8);
+static_assert(offsetof(DRIVER_INFO_2W, pConfigFile) == 40);
+static_assert(sizeof(DRIVER_INFO_3W) == 80);
+static_assert(offsetof(DRIVER_INFO_3W, pHelpFile) == 48);
+static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 56);
+static_assert(offsetof(DRIVER_INFO_3W, pDefaultDataType) == 72);
+#endif
