@@ -39,46 +39,49 @@ CHAR UpperLetter(CHAR c) {
 BOOL HpglPrintf(RenderDevice* device, LPCSTR format, ...) {
   if (device == nullptr) return FALSE;
   SetHpglMode(device, 1);
-  CHAR command[kHpglCommandSize];
   va_list args;
   va_start(args, format);
-  int length = FormatString(command, sizeof(command), format, args);
+  BOOL ok = TRUE;
+  // The command is formatted straight into the stream when the buffer has room for the longest
+  // one (and its NUL); otherwise through a local buffer.
+  if (BYTE* room = SpoolBufferRoom(device, kHpglCommandSize)) {
+    int length = FormatString(reinterpret_cast<LPSTR>(room), kHpglCommandSize, format, args);
+    CommitSpoolBytes(device, static_cast<DWORD>(length));
+  } else {
+    CHAR command[kHpglCommandSize];
+    int length = FormatString(command, sizeof(command), format, args);
+    DWORD written = 0;
+    ok = WriteSpoolData(device, command, static_cast<DWORD>(length), &written);
+  }
   va_end(args);
-  DWORD written = 0;
-  return WriteSpoolData(device, command, static_cast<DWORD>(length), &written);
+  return ok;
 }
 
 BOOL WritePclCommand(RenderDevice* device, LPCSTR prefix, CHAR terminator, LPCSTR value, BOOL closeGroup) {
   if (device == nullptr) return TRUE;
-  // The parameter is assembled and written in one piece; the bytes are those of prefix, value
-  // and terminator written one after the other.
-  CHAR text[64];
-  DWORD length = 0;
-  DWORD written = 0;
-  if (prefix != nullptr && !(device->pclGroupClosed == 0 && SamePrefix(prefix, device->lastPclPrefix))) {
-    DWORD prefixLength = TextLength(prefix);
-    if (prefixLength <= sizeof(text) / 2) {
-      CopyMemory(text, prefix, prefixLength);
-      length = prefixLength;
-    } else {
-      WriteSpoolData(device, prefix, prefixLength, &written);
-    }
-    KeepPrefix(prefix, device->lastPclPrefix);
-  }
-  if (value != nullptr) {
-    DWORD valueLength = TextLength(value);
-    if (length + valueLength < sizeof(text)) {
-      CopyMemory(text + length, value, valueLength);
-      length += valueLength;
-    } else {
-      WriteSpoolData(device, text, length, &written);
-      WriteSpoolData(device, value, valueLength, &written);
-      length = 0;
-    }
-  }
-  if (terminator != 0) text[length++] = closeGroup ? UpperLetter(terminator) : terminator;
-  WriteSpoolData(device, text, length, &written);
+  const BOOL joinsGroup =
+      prefix == nullptr || (device->pclGroupClosed == 0 && SamePrefix(prefix, device->lastPclPrefix));
+  const DWORD prefixLength = joinsGroup ? 0 : TextLength(prefix);
+  const DWORD valueLength = value != nullptr ? TextLength(value) : 0;
+  const DWORD length = prefixLength + valueLength + (terminator != 0 ? 1 : 0);
+  if (!joinsGroup) KeepPrefix(prefix, device->lastPclPrefix);
   device->pclGroupClosed = closeGroup ? 1 : 0;
+  const CHAR last = closeGroup ? UpperLetter(terminator) : terminator;
+
+  // The parameter goes into the stream in one piece: the bytes are those of prefix, value and
+  // terminator written one after the other.
+  if (BYTE* room = SpoolBufferRoom(device, length)) {
+    BYTE* p = room;
+    for (DWORD i = 0; i < prefixLength; ++i) *p++ = static_cast<BYTE>(prefix[i]);
+    for (DWORD i = 0; i < valueLength; ++i) *p++ = static_cast<BYTE>(value[i]);
+    if (terminator != 0) *p++ = static_cast<BYTE>(last);
+    CommitSpoolBytes(device, length);
+    return TRUE;
+  }
+  DWORD written = 0;
+  if (prefixLength != 0) WriteSpoolData(device, prefix, prefixLength, &written);
+  if (valueLength != 0) WriteSpoolData(device, value, valueLength, &written);
+  if (terminator != 0) WriteSpoolData(device, &last, 1, &written);
   return TRUE;
 }
 

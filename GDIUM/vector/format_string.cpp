@@ -1,6 +1,8 @@
 // The renderer's formatter (see format_string.h for the conversions).
 #include "vector/format_string.h"
 
+#include "vector/decimal_text.h"
+
 namespace {
 
 // Output cursor bounded by the destination: characters past the room are dropped.
@@ -19,34 +21,16 @@ struct Out {
   }
 };
 
-// Decimal digits of v at the end of buf (at least 10 bytes); returns the first digit.
-LPSTR UnsignedDigits(DWORD v, LPSTR bufEnd) {
-  LPSTR p = bufEnd;
-  do {
-    *--p = static_cast<CHAR>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  return p;
-}
-
 void PutSigned(Out& out, LONG value, int width) {
-  CHAR buf[12];
-  LPSTR end = buf + sizeof(buf);
-  BOOL negative = value < 0;
-  // Negate in unsigned arithmetic so that the most negative value keeps its digits.
-  DWORD magnitude = negative ? 0u - static_cast<DWORD>(value) : static_cast<DWORD>(value);
-  LPSTR p = UnsignedDigits(magnitude, end);
-  if (negative) *--p = '-';
-  int length = static_cast<int>(end - p);
+  CHAR buf[kDecimalTextMax];
+  int length = static_cast<int>(PutSignedDecimal(buf, value) - buf);
   for (int i = length; i < width; ++i) out.Put('0');  // padding goes in front of the sign too
-  out.Put(p, static_cast<SIZE_T>(length));
+  out.Put(buf, static_cast<SIZE_T>(length));
 }
 
 void PutUnsigned(Out& out, DWORD value) {
-  CHAR buf[10];
-  LPSTR end = buf + sizeof(buf);
-  LPSTR p = UnsignedDigits(value, end);
-  out.Put(p, static_cast<SIZE_T>(end - p));
+  CHAR buf[kDecimalTextMax];
+  out.Put(buf, static_cast<SIZE_T>(PutUnsignedDecimal(buf, value) - buf));
 }
 
 void PutHex(Out& out, DWORD value) {
@@ -91,7 +75,9 @@ int FormatString(LPSTR dest, SIZE_T destSize, LPCSTR format, va_list args) {
   if (format != nullptr) {
     for (LPCSTR f = format; *f != '\0'; ++f) {
       if (*f != '%') {
-        out.Put(*f);
+        LPCSTR run = f;  // copy the text up to the next conversion in one piece
+        while (f[1] != '\0' && f[1] != '%') ++f;
+        out.Put(run, static_cast<SIZE_T>(f - run + 1));
         continue;
       }
       ++f;
@@ -155,17 +141,15 @@ int PrintToBuffer(LPSTR dest, SIZE_T destSize, LPCSTR format, ...) {
 
 int FormatSignedTenths(LONG value, LPSTR dest) {
   if (dest == nullptr) return 1;
-  CHAR buf[kSignedTenthsSize];
-  LPSTR end = buf + sizeof(buf);
-  BOOL negative = value < 0;
-  DWORD magnitude = negative ? 0u - static_cast<DWORD>(value) : static_cast<DWORD>(value);
-  LPSTR p = end;
-  *--p = static_cast<CHAR>('0' + magnitude % 10);
-  *--p = '.';
-  p = UnsignedDigits(magnitude / 10, p);
-  if (negative) *--p = '-';
-  SIZE_T length = static_cast<SIZE_T>(end - p);
-  for (SIZE_T i = 0; i < length; ++i) dest[i] = p[i];
-  dest[length] = '\0';
+  DWORD magnitude = static_cast<DWORD>(value);
+  LPSTR p = dest;
+  if (value < 0) {
+    *p++ = '-';  // also for -0.9 .. -0.1, whose whole part is 0
+    magnitude = 0u - magnitude;
+  }
+  p = PutUnsignedDecimal(p, magnitude / 10);
+  *p++ = '.';
+  *p++ = static_cast<CHAR>('0' + magnitude % 10);
+  *p = '\0';
   return 1;
 }

@@ -20,9 +20,13 @@ int ReadCustomColors(COLORREF* colors) {
   WCHAR section[kSectionCch];
   if (LoadDriverString(IDS_INI_CUSTOM_COLORS_SECTION, section, kSectionCch) == 0) return 0;
   WCHAR keys[kKeyListCch];
-  if (ReadSettingsString(section, NULL, TEXT(""), keys, kKeyListCch) == 0) return 0;
+  DWORD listed = ReadSettingsString(section, NULL, TEXT(""), keys, kKeyListCch);
+  if (listed == 0) return 0;
+  // A list that filled the buffer was cut: its last key may be only the start of a name.
+  BOOL cut = listed >= static_cast<DWORD>(kKeyListCch - 2);
   int count = 0;
   for (LPCWSTR key = keys; *key && count < kCustomColorCount; key += lstrlenW(key) + 1) {
+    if (cut && key[lstrlenW(key) + 1] == 0) break;
     WCHAR value[kValueCch];
     ReadSettingsString(section, key, TEXT(""), value, kValueCch);
     WCHAR field[kValueCch];

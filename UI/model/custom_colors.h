@@ -8,7 +8,8 @@
 constexpr int kCustomColorCount = 16;
 
 // Reads the first 16 keys of the section in file order, whatever their names, into colors
-// (0x00BBGGRR; each part cut to 8 bits). Entries beyond the keys found keep their values.
+// (0x00BBGGRR; each part cut to 8 bits). Entries beyond the keys found keep their values; a key
+// cut off at the end of a full key list is left out.
 // Returns the number of entries filled; 0 (table untouched) when the section has no key.
 int ReadCustomColors(COLORREF* colors);
 

@@ -37,6 +37,22 @@ ModelInfo* GetModelInfo(LPCWSTR modelName) {
   return info;
 }
 
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter) {
+  if (hPrinter == NULL) return NULL;
+  DWORD needed = 0;
+  if (GetPrinterW(hPrinter, 2, NULL, 0, &needed) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      needed < sizeof(PRINTER_INFO_2W))
+    return NULL;
+  LPBYTE block = static_cast<LPBYTE>(GlobalAlloc(GPTR, needed));
+  if (block == NULL) return NULL;
+  DWORD second = 0;
+  if (!GetPrinterW(hPrinter, 2, block, needed, &second)) {
+    GlobalFree(block);
+    return NULL;
+  }
+  return reinterpret_cast<PRINTER_INFO_2W*>(block);
+}
+
 const PaperSizeLimits* GetCustomPaperLimits(const ModelInfo* info) {
   ModelRecord* record = LookupModelRecordOf(info);
   if (record == NULL) return NULL;

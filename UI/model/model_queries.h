@@ -9,6 +9,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winspool.h>
 
 #include "model/model_info.h"
 #include "model/paper_tables.h"
@@ -17,6 +18,10 @@
 // bit 0 of InfoType and, unless the model keeps one list (Japan), makes the inch or the
 // millimetre list the active paper list by the user's country (IsLetterCountry).
 ModelInfo* GetModelInfo(LPCWSTR modelName);
+
+// The printer's PRINTER_INFO_2 (GetPrinterW level 2) in a block of fixed global memory that the
+// caller frees with GlobalFree; NULL when the size query or the read fails.
+PRINTER_INFO_2W* GetPrinterInfo2(HANDLE hPrinter);
 
 // The limits of custom sizes: the finisher block when the model is an A3 printer and a finisher
 // is installed (FINISHER_INSTALLED in FinisherType), else the free-size block. NULL when the

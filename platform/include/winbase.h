@@ -161,6 +161,8 @@ PVOID WINAPI InterlockedCompareExchangePointer(PVOID volatile* Destination, PVOI
 void WINAPI Sleep(DWORD dwMilliseconds);
 DWORD WINAPI GetCurrentThreadId(void);
 DWORD WINAPI GetCurrentProcessId(void);
+// The pseudo-handle of the current process ((HANDLE)-1), as the process-status calls take it.
+HANDLE WINAPI GetCurrentProcess(void);
 // Milliseconds since an arbitrary start, wrapping after 49.7 days.
 DWORD WINAPI GetTickCount(void);
 ULONGLONG WINAPI GetTickCount64(void);

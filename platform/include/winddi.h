@@ -721,6 +721,33 @@ static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, iTTUniq) == 16 &&
 // Engine services
 // ---------------------------------------------------------------------------------------------
 
+// A font's glyph set: which Unicode characters it has, in runs of consecutive characters, and the
+// glyph handle of each (FD_GLYPHSET, WCRUN).
+typedef struct _WCRUN {
+  WCHAR   wcLow;     // first character of the run
+  USHORT  cGlyphs;   // characters in the run
+  HGLYPH* phg;       // their glyph handles, NULL when the handles are the characters themselves
+} WCRUN, *PWCRUN;
+
+typedef struct _FD_GLYPHSET {
+  ULONG cjThis;            // bytes of the whole block, handle arrays included
+  FLONG flAccel;           // GS_*
+  ULONG cGlyphsSupported;
+  ULONG cRuns;
+  WCRUN awcrun[1];
+} FD_GLYPHSET, *PFD_GLYPHSET;
+
+// FD_GLYPHSET flAccel
+#define GS_UNICODE_HANDLES 0x00000001
+#define GS_8BIT_HANDLES    0x00000002
+#define GS_16BIT_HANDLES   0x00000004
+
+#ifdef __cplusplus
+static_assert(sizeof(WCRUN) == 16 && offsetof(WCRUN, cGlyphs) == 2 && offsetof(WCRUN, phg) == 8);
+static_assert(sizeof(FD_GLYPHSET) == 32 && offsetof(FD_GLYPHSET, cRuns) == 12 &&
+              offsetof(FD_GLYPHSET, awcrun) == 16);
+#endif
+
 // EngAllocMem flags
 #define FL_ZERO_MEMORY      0x00000001
 #define FL_NONPAGED_MEMORY  0x00000002
@@ -763,6 +790,13 @@ ENGAPI BOOL APIENTRY EngCheckAbort(SURFOBJ* pso);
 ENGAPI HPALETTE APIENTRY EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed,
                                           FLONG flGreen, FLONG flBlue);
 ENGAPI BOOL APIENTRY EngDeletePalette(HPALETTE hpal);
+
+// ---- fonts ----
+// The glyph set of the cChars characters nFirstChar.. of a code page (0: the ANSI code page). Each
+// glyph handle is the character's byte value; characters the code page does not map are left out.
+// The caller frees the block with EngFreeMem. NULL when the code page is unknown or the range is
+// empty or leaves 0..255.
+ENGAPI FD_GLYPHSET* APIENTRY EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
 
 // ---- memory ----
 ENGAPI PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);

@@ -279,6 +279,10 @@ DWORD WINAPI EnumPrinterDataW(HANDLE hPrinter, DWORD dwIndex, LPWSTR pValueName,
 DWORD WINAPI DeletePrinterDataW(HANDLE hPrinter, LPWSTR pValueName);
 DWORD WINAPI DeletePrinterDataExW(HANDLE hPrinter, LPCWSTR pKeyName, LPCWSTR pValueName);
 
+// Jobs. WritePrinter sends the bytes of the job in progress on the printer handle; *pcWritten is
+// the number of bytes the spooler took.
+BOOL WINAPI WritePrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten);
+
 // The driver is a Unicode build.
 typedef PRINTER_DEFAULTSW   PRINTER_DEFAULTS;
 typedef PPRINTER_DEFAULTSW  PPRINTER_DEFAULTS;

@@ -204,6 +204,8 @@ extern "C" DWORD WINAPI GetCurrentThreadId(void) {
 
 extern "C" DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
+extern "C" HANDLE WINAPI GetCurrentProcess(void) { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)); }
+
 extern "C" ULONGLONG WINAPI GetTickCount64(void) {
   timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "model/model_queries.h"
+#include "spooler/spooler.h"
+#include <winspool.h>
 #include "model/paper_queries.h"
 #include "model/paper_tables.h"
 #include "model/source_queries.h"
@@ -263,7 +265,7 @@ TEST_F(ModelQueries, MediaTypesByRowAndNumber) {
   ASSERT_NE(colour, nullptr);
   EXPECT_EQ(GetMediaTypeMask(colour, 1), 0xAF5FF1FFu);  // [AllMediatype] key 4
   EXPECT_EQ(FindMediaTypeIndex(colour, 32), -1);
-  // A copy of the block whose model has no record answers as the Part says: -1 and 0.
+  // A copy of the block whose model has no record: the find gives -1, the others 0.
   ModelInfo copy = *colour;
   copy.ModelName[0] = u'X';
   EXPECT_EQ(FindMediaTypeIndex(&copy, 3), -1);
@@ -320,7 +322,7 @@ TEST_F(ModelQueries, PrintQualities) {
   EXPECT_EQ(GetModelDefaultResolution(colour), -2);  // the custom file's UDPrintQuality
   EXPECT_EQ(GetModelDefaultResolution(small), 600);
 
-  // The Part's own pattern -1, -1, 5, 0.
+  // A model with the codes -4 and -3 missing: QualityType -1, -1, 5, 0.
   ModelInfo pattern = *colour;
   const SHORT types[] = {-1, -1, 5, 0};
   for (int i = 0; i < 4; i++) pattern.QualityType[i] = types[i];
@@ -450,6 +452,31 @@ TEST_F(ModelQueries, EnvelopesLongPapersAndMapping) {
     ModelInfo* info = Model(m.model);
     EXPECT_EQ(MapPaperForModel(info, m.id), m.mapped) << Narrow(m.model) << " " << m.id;
   }
+}
+
+TEST_F(ModelQueries, PrinterInfo2) {
+  // A printer of the colour model, installed as the spooler's installer does.
+  for (const char* file : {"KELV_UM.DLL", "KELV_F00.DLL"})
+    ASSERT_TRUE(testing_support::TestMachine::WriteFile(driverFolder_ + "/" + file, "file"));
+  platform::spooler::PrinterInstall install;
+  install.printerName = u"Office colour";
+  install.driverName = kSampleColourModel;
+  install.driverFile = u"KELV_UM.DLL";
+  install.configFile = u"KELV_UI.DLL";
+  install.dataFile = u"KELV_F00.DLL";
+  ASSERT_EQ(platform::spooler::InstallPrinter(install), static_cast<DWORD>(ERROR_SUCCESS));
+  HANDLE printer = NULL;
+  PRINTER_DEFAULTSW defaults = {NULL, NULL, PRINTER_ACCESS_USE};
+  ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(u"Office colour"), &printer, &defaults));
+  PRINTER_INFO_2W* info = GetPrinterInfo2(printer);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(Narrow(info->pPrinterName), "Office colour");
+  EXPECT_EQ(Narrow(info->pDriverName), Narrow(kSampleColourModel));
+  EXPECT_EQ(Narrow(info->pPortName), "FILE:");
+  GlobalFree(info);
+  ClosePrinter(printer);
+  EXPECT_EQ(GetPrinterInfo2(NULL), nullptr);
+  EXPECT_EQ(GetPrinterInfo2(printer), nullptr);  // closed
 }
 
 }  // namespace

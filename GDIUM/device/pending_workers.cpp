@@ -1,0 +1,98 @@
+// STAND-INS for workers written with the drawing, text, banding, placement and escape code (see
+// pending_workers.h). Delete each one when its real worker arrives.
+#include "device/pending_workers.h"
+
+#include "device/render_device.h"
+
+namespace {
+
+// Printer-data defaults of a printer that has none of the tuning values.
+constexpr DWORD kDefaultBlitTileLimit = 0x80000;
+
+}  // namespace
+
+// STAND-IN (resident fonts): no font tables.
+BOOL LoadDeviceFontList(RenderDevice* device) {
+  if (device == nullptr) return FALSE;
+  device->deviceFontTables = nullptr;
+  device->mainFontTable = nullptr;
+  device->mainFontCount = 0;
+  device->altFontTable = nullptr;
+  device->altFontCount = 0;
+  device->lookAlikeFontCount = 0;
+  device->deviceFontTable = nullptr;
+  device->deviceFontCount = 0;
+  return TRUE;
+}
+
+// STAND-IN (resident fonts): nothing was loaded.
+void FreeDeviceFontList(RenderDevice* device) {
+  if (device == nullptr) return;
+  device->deviceFontTables = nullptr;
+  device->mainFontTable = nullptr;
+  device->mainFontCount = 0;
+  device->altFontTable = nullptr;
+  device->altFontCount = 0;
+  device->deviceFontTable = nullptr;
+  device->deviceFontCount = 0;
+}
+
+// STAND-IN (resident fonts).
+DWORD CountTrueTypeStandInFonts(const RenderDevice*) { return 0; }
+
+// STAND-IN (escape reception): the values of a printer without tuning values.
+void ReadRenderPrinterData(RenderDevice* device) {
+  if (device == nullptr) return;
+  device->bandDivisor = 0;
+  device->blitTileLimit = kDefaultBlitTileLimit;
+  device->defaultFontFace[0] = 0;
+  device->defaultFontFaceBytes = 0;
+  device->charRotate = 0;
+}
+
+// STAND-IN (halftoning): the tone table's own thresholds, cell by cell.
+BOOL CreateDitherMatrix(RenderDevice* device) {
+  if (device == nullptr || device->toneTable == nullptr) return FALSE;
+  const ToneTable* tone = device->toneTable;
+  if (tone->cellWidth <= 0 || tone->cellHeight <= 0 ||
+      tone->cellWidth * tone->cellHeight > static_cast<LONG>(sizeof(tone->thresholds)))
+    return FALSE;
+  device->ditherWidth = tone->cellWidth;
+  device->ditherHeight = tone->cellHeight;
+  device->ditherMatrix = const_cast<BYTE*>(tone->thresholds);
+  return TRUE;
+}
+
+// STAND-IN (halftoning): the solid brush is one global block while nothing else builds it.
+void FreeSolidBrushCache(RenderDevice* device) {
+  if (device == nullptr) return;
+  if (device->solidBrush != nullptr) GlobalFree(device->solidBrush);
+  device->solidBrush = nullptr;
+  device->solidBrushId = -1;
+}
+
+// STAND-IN (halftoning): the brush block is one global block while nothing else builds it.
+void FreeBrushBlock(RenderDevice* device) {
+  if (device == nullptr) return;
+  if (device->commandState.brushBlock != nullptr) GlobalFree(device->commandState.brushBlock);
+  device->commandState.brushBlock = nullptr;
+}
+
+// STAND-IN (sheet placement): no binding gutter.
+SHORT ComputeBindingState(RenderDevice* device) {
+  if (device != nullptr) device->bindingState = 0;
+  return 0;
+}
+
+// STAND-IN (band pipeline): every cell at the origin.
+void GetNupCellOrigin(const RenderDevice*, LONG, POINTL* origin) {
+  if (origin != nullptr) {
+    origin->x = 0;
+    origin->y = 0;
+  }
+}
+
+// STAND-IN (text download): no soft font has been downloaded.
+void FreeDownloadedFonts(RenderDevice* device) {
+  if (device != nullptr) device->commandState.downloadedFonts = nullptr;
+}

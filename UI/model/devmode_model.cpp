@@ -1,0 +1,108 @@
+// How the device-mode routines see the printer model.
+#include "model/devmode_model.h"
+
+#include "model/model_queries.h"
+#include "model/model_record.h"
+#include "model/paper_queries.h"
+#include "model/paper_tables.h"
+#include "model/source_queries.h"
+#include "model/user_paper_list.h"
+
+namespace {
+
+// Papers whose source-type mask has this bit can be used as they are.
+const DWORD kUsablePaperBit = 0x100;
+
+BOOL FillsModelNameField(const WCHAR* name) {
+  return lstrlenW(name) == DEVMODE_MODEL_NAME_CHARS;
+}
+
+// The renderer's row of a paper id: the first row of the model's own list with the id.
+SHORT FindListedPaperRow(const ModelInfo* info, SHORT paperId) {
+  if (info == NULL || paperId == 0) return PAPER_ROW_NONE;
+  int count = info->PaperCount < 0 ? 0 : info->PaperCount;
+  if (count > ALL_PAPER_ROWS) count = ALL_PAPER_ROWS;
+  for (int row = 0; row < count; row++) {
+    if (GetModelPaperId(info, row) == paperId) return static_cast<SHORT>(row);
+  }
+  return PAPER_ROW_USER;
+}
+
+}  // namespace
+
+ModelInfo* FindDevmodeModel(LPCWSTR modelName, DevmodeBuild build) {
+  if (build == DEVMODE_BUILD_INTERFACE) return GetModelInfo(modelName);
+  // The renderer uses the list the cache was written with, whatever the user's country.
+  ModelRecord* record = LookupModelRecord(modelName);
+  if (record == NULL) return NULL;
+  record->Info.InfoType = static_cast<SHORT>(record->Info.InfoType & ~1);
+  return &record->Info;
+}
+
+void CopyDevmodeModelName(const PrivateDevmode* privateDevmode, WCHAR* name) {
+  int length = 0;
+  if (privateDevmode != NULL) {
+    while (length < DEVMODE_MODEL_NAME_CHARS && privateDevmode->ModelName[length] != 0) {
+      name[length] = privateDevmode->ModelName[length];
+      length++;
+    }
+  }
+  name[length] = 0;
+}
+
+ModelInfo* FindDevmodeModelOf(const PrivateDevmode* privateDevmode, DevmodeBuild build) {
+  if (privateDevmode == NULL) return NULL;
+  WCHAR name[DEVMODE_MODEL_NAME_CHARS + 1];
+  CopyDevmodeModelName(privateDevmode, name);
+  // A field without its end inside the 32 units is no name of ours.
+  if (lstrlenW(name) == DEVMODE_MODEL_NAME_CHARS &&
+      privateDevmode->ModelName[DEVMODE_MODEL_NAME_CHARS] != 0)
+    return NULL;
+  ModelInfo* info = FindDevmodeModel(name, build);
+  if (info != NULL || !FillsModelNameField(name)) return info;
+  return NULL;
+}
+
+ModelDefaults* FindDevmodeModelDefaults(LPCWSTR modelName) {
+  ModelRecord* record = LookupModelRecord(modelName);
+  return record == NULL ? NULL : &record->Defaults;
+}
+
+ModelDefaults* FindDevmodeModelDefaultsOf(const PrivateDevmode* privateDevmode) {
+  return FindModelDefaultsOfInfo(FindDevmodeModelOf(privateDevmode, DEVMODE_BUILD_RENDERER));
+}
+
+ModelDefaults* FindModelDefaultsOfInfo(const ModelInfo* info) {
+  ModelRecord* record = LookupModelRecordOf(info);
+  return record == NULL ? NULL : &record->Defaults;
+}
+
+SHORT FindDevmodePaperRow(const ModelInfo* info, SHORT paperId, DevmodeBuild build) {
+  if (build == DEVMODE_BUILD_INTERFACE) return FindModelPaperIndex(info, paperId);
+  return FindListedPaperRow(info, paperId);
+}
+
+SHORT MapDevmodePaper(const ModelInfo* info, SHORT paperId, DevmodeBuild build) {
+  if (build == DEVMODE_BUILD_INTERFACE) return MapPaperForModel(info, paperId);
+  if (info == NULL) return 0;
+  SHORT id = paperId;
+  if (IsDevmodeLongListPaper(id))
+    id = DEVMODE_PAPER_LONG;
+  else if (id >= USER_PAPER_MIN_ID)
+    id = DEVMODE_PAPER_CUSTOM;
+  SHORT row = FindListedPaperRow(info, id);
+  if (row == PAPER_ROW_NONE) {
+    row = static_cast<SHORT>(info->PaperOrder);
+    id = GetModelPaperId(info, row);
+  }
+  LONG maskRow = row < 0 ? info->PaperOrder : row;
+  if ((GetPaperSourceTypeMask(info, maskRow) & kUsablePaperBit) == 0)
+    return GetModelPaperId(info, info->PaperOrder);
+  return id;
+}
+
+SHORT GetModelDefaultSource(const ModelInfo* info) {
+  if (info == NULL) return 0;
+  if (info->SourceOrder != -1) return static_cast<SHORT>(GetPaperSourceId(info, info->SourceOrder));
+  return static_cast<SHORT>(GetPaperTypeId(info, info->PaperTypeOrder));
+}
