@@ -23,6 +23,16 @@ BOOL HpglPrintf(RenderDevice* device, LPCSTR format, ...);
 // write nothing else in between. Returns TRUE; a failed write is carried by the failure bit.
 BOOL WritePclCommand(RenderDevice* device, LPCSTR prefix, CHAR terminator, LPCSTR value, BOOL closeGroup);
 
+// WritePclCommand with a decimal number (signed or unsigned) as the value text.
+BOOL WritePclNumber(RenderDevice* device, LPCSTR prefix, CHAR terminator, LONG value, BOOL closeGroup);
+BOOL WritePclUnsigned(RenderDevice* device, LPCSTR prefix, CHAR terminator, DWORD value, BOOL closeGroup);
+
+// A whole combined PCL command of numbers: the same bytes as WritePclNumber for each value with
+// its lower-case letter, the group left open after every one but the last, which closes it. At
+// most kPclNumbersMax values; `terminators` holds one letter per value.
+constexpr int kPclNumbersMax = 8;
+BOOL WritePclNumbers(RenderDevice* device, LPCSTR prefix, LPCSTR terminators, const LONG* values, int count);
+
 // Writes head, middle and tail, each only when not NULL, in that order, without their NULs.
 // Returns TRUE; a failed write is carried by the failure bit.
 BOOL WriteSpoolStrings(RenderDevice* device, LPCSTR head, LPCSTR tail, LPCSTR middle);

@@ -18,9 +18,9 @@ constexpr ULONG kDevInfoBytes = sizeof(DEVINFO);  // 312
 void FillGdiInfo(RenderDevice* device, GDIINFO* info, BOOL fitByZoom);
 
 // Fills gZoom (fit by zoom as the device mode's DetailFlags bit 0 says) and gPlain (not fitted)
-// and sets zoom to the scale between them, combined with the scaling the renderer took over from
-// dmScale at creation. Returns the booklet free space for the printable height a (0 in other
-// layouts).
+// and sets zoom to the scale between them (FillVectorGdiInfo then applies the scale the renderer
+// took over from dmScale at creation on top). Returns the booklet free space for the printable
+// height a (0 in other layouts).
 LONG ComputeZoom(RenderDevice* device, GDIINFO* gZoom, GDIINFO* gPlain, LONG printableHeight);
 
 // Fill the caller's GDIINFO or DEVINFO (cjSize bytes) for the device's mode. Each works on a local

@@ -45,3 +45,16 @@ void GetNupCellOrigin(const RenderDevice* device, LONG cell, POINTL* origin);
 // Downloaded soft fonts (text download): releases the device's list of soft fonts with every
 // buffer of each one; the stand-in has never downloaded any.
 void FreeDownloadedFonts(RenderDevice* device);
+
+// Sheet placement: places the current logical page on the sheet (pageOriginX/Y and the shift
+// offsets), writing the placement unless originOnly is set; 1 when the page shares a sheet. The
+// stand-in places every page at the origin and returns 0.
+LONG SetNupPageOrigin(RenderDevice* device, LONG originOnly);
+
+// Further-page set-up: ends the sheet in progress (and its transparency interleave sheet). The
+// stand-in has no sheet to end and succeeds without writing.
+BOOL WriteTransparencyInterleave(RenderDevice* device);
+
+// Job and page control: sends the pending raster band of a page unless the job was cancelled.
+// The stand-in has no band to send and succeeds.
+BOOL CheckAbortAndSendBand(RenderDevice* device);

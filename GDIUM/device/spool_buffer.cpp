@@ -75,21 +75,6 @@ BOOL WriteSpoolData(RenderDevice* device, LPCVOID bytes, DWORD length, LPDWORD w
   return TRUE;
 }
 
-BYTE* SpoolBufferRoom(RenderDevice* device, DWORD maxLength) {
-  SpoolBuffer& buffer = device->spoolBuffer;
-  if (buffer.base == nullptr || (device->jobFlags & kJobWriteFailed) != 0) return nullptr;
-  if (kSpoolBufferSize - buffer.count <= maxLength) return nullptr;
-  return buffer.cur;
-}
-
-void CommitSpoolBytes(RenderDevice* device, DWORD length) {
-  if (length == 0) return;
-  SpoolBuffer& buffer = device->spoolBuffer;
-  buffer.cur += length;
-  buffer.count += length;
-  buffer.switchEnd = 0;
-}
-
 BOOL FlushSpoolBuffer(RenderDevice* device) {
   if (device == nullptr) return FALSE;
   SpoolBuffer& buffer = device->spoolBuffer;

@@ -37,14 +37,6 @@ static_assert(offsetof(SpoolBuffer, count) == 16);
 // a device without a buffer, or a device whose stream has failed before: FALSE.
 BOOL WriteSpoolData(RenderDevice* device, LPCVOID bytes, DWORD length, LPDWORD written);
 
-// Writing in place, for short texts formatted straight into the stream: the place where up to
-// maxLength bytes can go without the buffer filling up, or NULL when they cannot go there (no
-// buffer, a failed stream, too little room), in which case the caller writes with
-// WriteSpoolData. CommitSpoolBytes then takes `length` (at most maxLength) of them as written.
-// The stream and the spooler see exactly what WriteSpoolData of the same bytes gives.
-BYTE* SpoolBufferRoom(RenderDevice* device, DWORD maxLength);
-void CommitSpoolBytes(RenderDevice* device, DWORD length);
-
 // Sends what the buffer holds. TRUE when it is empty or was sent; FALSE for a NULL device, for a
 // failed send (which sets kJobWriteFailed) and for a stream that has failed before.
 BOOL FlushSpoolBuffer(RenderDevice* device);

@@ -5,6 +5,7 @@
 #include "device/raster_block.h"
 #include "device/render_device.h"
 #include "device/spool_buffer.h"
+#include "device/spool_room.h"
 #include "job/page_scaling.h"
 #include "model/model_defaults.h"
 #include "model/model_record.h"
@@ -44,16 +45,18 @@ BOOL Forced(const RenderDevice* device) { return device->forceResend != 0; }
 LONG Wrap(LONGLONG v) { return static_cast<LONG>(static_cast<ULONG>(static_cast<ULONGLONG>(v))); }
 
 // One PCL parameter with a signed or unsigned decimal value.
-void PclNumber(RenderDevice* device, LPCSTR prefix, CHAR terminator, LONG value, BOOL closeGroup) {
-  CHAR buf[kDecimalTextMax + 1];
-  *PutSignedDecimal(buf, value) = '\0';
-  WritePclCommand(device, prefix, terminator, buf, closeGroup);
+inline void PclNumber(RenderDevice* device, LPCSTR prefix, CHAR terminator, LONG value, BOOL closeGroup) {
+  WritePclNumber(device, prefix, terminator, value, closeGroup);
 }
 
-void PclUnsigned(RenderDevice* device, LPCSTR prefix, CHAR terminator, DWORD value, BOOL closeGroup) {
-  CHAR buf[kDecimalTextMax + 1];
-  *PutUnsignedDecimal(buf, value) = '\0';
-  WritePclCommand(device, prefix, terminator, buf, closeGroup);
+inline void PclUnsigned(RenderDevice* device, LPCSTR prefix, CHAR terminator, DWORD value, BOOL closeGroup) {
+  WritePclUnsigned(device, prefix, terminator, value, closeGroup);
+}
+
+// Enters a language unless the output is in it already (the common case, checked here so that
+// the primitives pay for a switch only when one is due).
+inline void EnterLanguage(RenderDevice* device, DWORD language) {
+  if (device->commandState.outputLanguage != language) SetHpglMode(device, language);
 }
 
 // An HP-GL/2 command made of a head, signed numbers separated by commas and a tail: the bytes
@@ -62,7 +65,7 @@ void PclUnsigned(RenderDevice* device, LPCSTR prefix, CHAR terminator, DWORD val
 constexpr int kMaxHpglNumbers = 6;
 
 void HpglNumbers(RenderDevice* device, LPCSTR head, const LONG* values, int count, LPCSTR tail) {
-  SetHpglMode(device, kHpglContext);
+  EnterLanguage(device, kHpglContext);
   CHAR local[kHpglCommandSize];
   BYTE* room = SpoolBufferRoom(device, kHpglCommandSize);
   LPSTR start = room != nullptr ? reinterpret_cast<LPSTR>(room) : local;
@@ -101,6 +104,14 @@ DWORD* PaletteRow(RenderDevice* device) {
   return State(device).penColors[palette];
 }
 
+// ScalePagePoint, skipped when neither the page zoom nor a sheet rotation is in force (it would
+// return the point unchanged).
+inline void Scale(const RenderDevice* device, LONG* x, LONG* y) {
+  if ((device->devmode.Private.DetailFlags & kDetailPageZoom) != 0 || (device->jobFlags & kJobSheetRotation) != 0) {
+    ScalePagePoint(device, x, y);
+  }
+}
+
 // Bottom edge of the logical page in HP-GL/2 coordinates: the right edge while the sheet is
 // turned.
 LONG PageEdge(const RenderDevice* device) {
@@ -111,7 +122,7 @@ LONG PageEdge(const RenderDevice* device) {
 POINTL HpglPoint(const RenderDevice* device, LONG x, LONG y) {
   LONG sx = Wrap(static_cast<LONGLONG>(x) + device->shiftOffsets[kHpglShiftX]);
   LONG sy = Wrap(static_cast<LONGLONG>(y) + device->shiftOffsets[kHpglShiftY]);
-  ScalePagePoint(device, &sx, &sy);
+  Scale(device, &sx, &sy);
   POINTL p;
   p.x = Wrap(static_cast<LONGLONG>(sx) + device->pageShiftX + device->sideOffsetX);
   p.y = Wrap(static_cast<LONGLONG>(device->sideOffsetY) - device->pageShiftY + PageEdge(device) - sy);
@@ -141,7 +152,7 @@ BOOL AppendRowRecord(RenderDevice* device, const BYTE* bytes, DWORD length) {
 void DriverConfig(RenderDevice* device, BYTE function, BYTE value) {
   const BYTE data[3] = {6, function, value};
   WritePclCommand(device, kPrefixDriverConfig, 'w', "3", TRUE);  // driver configuration: 3 bytes follow
-  WriteRaw(device, data, sizeof(data));
+  WriteRaw(device, data, sizeof(data));  // device 6, function, value
 }
 
 }  // namespace
@@ -180,11 +191,11 @@ int SetHpglMode(RenderDevice* device, DWORD language) {
 // ---------------------------------------------------------------------------------------------
 
 int InitHpgl(RenderDevice* device) {
-  // initialise; pens 0 white and 1 black; select pen 1; polygon mode 1; scalable fonts; label
-  // origin 21; pen widths in metric; 0.05 mm pen; opaque
+  // initialise; pen 0 white and pen 1 black; select pen 1; pixel placement 1; bitmap fonts
+  // allowed; label origin 21; pen widths in millimetres; 0.05 mm pen; transparency off
   HpglPrintf(device, "INPC0,255,255,255PC1,0,0,0SP1PP1SB1LO21WU0PW0.05TR0");
   SetLineType(device, 0, 0, 0);
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   return 1;
 }
 
@@ -241,7 +252,7 @@ int SetScreenedVectors(RenderDevice* device, LONG type, LONG value) {
 }
 
 int SetLineType(RenderDevice* device, SHORT type, DWORD length, WORD mode) {
-  SetHpglMode(device, kHpglContext);
+  EnterLanguage(device, kHpglContext);
   CommandState& s = State(device);
   if (s.lineType == type && s.lineTypeLength == length && s.lineTypeMode == mode && !Forced(device)) return 1;
   if (type == 0) {
@@ -265,10 +276,10 @@ int FillDeviceRect(RenderDevice* device, const RECTL* rect) {
   PenUpTo(device, rect->left, rect->top);
   LONG lx = rect->left, ty = rect->top;
   LONG rx = rect->right, by = rect->bottom;
-  ScalePagePoint(device, &lx, &ty);
-  ScalePagePoint(device, &rx, &by);
+  Scale(device, &lx, &ty);
+  Scale(device, &rx, &by);
   HpglNumbers(device, "RR", {Wrap(static_cast<LONGLONG>(rx) - lx),
-                            Wrap(static_cast<LONGLONG>(ty) - by)});  // fill the rectangle
+                            Wrap(static_cast<LONGLONG>(ty) - by)});  // fill the rectangle  // fill the rectangle
   return 1;
 }
 
@@ -323,8 +334,8 @@ int WriteEncodedPoint(RenderDevice* device, LONG x, LONG y) {
   CommandState& s = State(device);
   LONG ox = s.penPosition.x, oy = s.penPosition.y;
   LONG nx = x, ny = y;
-  ScalePagePoint(device, &ox, &oy);
-  ScalePagePoint(device, &nx, &ny);
+  Scale(device, &ox, &oy);
+  Scale(device, &nx, &ny);
   const LONGLONG moves[2] = {static_cast<LONGLONG>(nx) - ox, static_cast<LONGLONG>(oy) - ny};
   // PE numbers in base 64, eight-bit form: 2|n| (+1 when negative), low six bits first as bytes
   // 63..126, the last group as 191..254. The bytes go out as one piece of the HP-GL/2 stream.
@@ -338,8 +349,13 @@ int WriteEncodedPoint(RenderDevice* device, LONG x, LONG y) {
     }
     bytes[length++] = static_cast<BYTE>(191 + v);
   }
-  SetHpglMode(device, kHpglContext);
-  WriteRaw(device, bytes, length);  // relative move of the encoded polyline
+  EnterLanguage(device, kHpglContext);
+  if (BYTE* room = SpoolBufferRoom(device, length)) {
+    for (DWORD i = 0; i < length; ++i) room[i] = bytes[i];  // relative move of the encoded polyline
+    CommitSpoolBytes(device, length);
+  } else {
+    WriteRaw(device, bytes, length);  // relative move of the encoded polyline
+  }
   s.penPosition = POINTL{x, y};
   return 1;
 }
@@ -375,7 +391,7 @@ int SetInputWindowFromClip(RenderDevice* device, const CLIPOBJ* clip) {
     detail = savedDetail;
     LONG edge = PageEdge(device);
     HpglNumbers(device, "IW", {lx, Wrap(static_cast<LONGLONG>(edge) - by), rx,
-                              Wrap(static_cast<LONGLONG>(edge) - ty)});  // input window: the whole page
+                              Wrap(static_cast<LONGLONG>(edge) - ty)});  // input window: the whole page  // input window: the whole page
   } else {
     BOOL portrait = device->devmode.Public.dmOrientation == 1;
     LONG a = portrait ? device->printableWidthRaw : device->printableHeightRaw;
@@ -409,7 +425,7 @@ int SetPenColor(RenderDevice* device, DWORD color, BYTE pen) {
     return 1;
   }
   HpglNumbers(device, "PC", {LONG{pen}, static_cast<LONG>(color & 0xFF), static_cast<LONG>((color >> 8) & 0xFF),
-                            static_cast<LONG>((color >> 16) & 0xFF)});  // pen colour: red, green, blue
+                            static_cast<LONG>((color >> 16) & 0xFF)});  // pen colour: red, green, blue  // pen colour: red, green, blue
   row[pen] = color;
   return 1;
 }
@@ -428,20 +444,20 @@ int SetTransparencyMode(RenderDevice* device, BOOL on) {
 // ---------------------------------------------------------------------------------------------
 
 int SetCursorPosition(RenderDevice* device, LONG x, LONG y) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   LONG px = Wrap(static_cast<LONGLONG>(x) + device->shiftOffsets[kPclShiftX]);
   LONG py = Wrap(static_cast<LONGLONG>(y) + device->shiftOffsets[kPclShiftY]);
-  ScalePagePoint(device, &px, &py);
+  Scale(device, &px, &py);
   LONGLONG vx = static_cast<LONGLONG>(px) + device->pageOriginX + device->pageShiftX;
   LONGLONG vy = static_cast<LONGLONG>(py) + device->pageOriginY + device->pageShiftY;
-  PclNumber(device, kPrefixCursor, 'x', vx < 0 ? 0 : Wrap(vx), FALSE);  // cursor x in dots
-  PclNumber(device, kPrefixCursor, 'y', vy < 0 ? 0 : Wrap(vy), TRUE);   // cursor y in dots
+  const LONG position[2] = {vx < 0 ? 0 : Wrap(vx), vy < 0 ? 0 : Wrap(vy)};
+  WritePclNumbers(device, kPrefixCursor, "xy", position, 2);  // cursor x and y in dots
   State(device).penPosition = POINTL{x, y};
   return 1;
 }
 
 int SetCursorPositionOriented(RenderDevice* device, LONG x, LONG y) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   LONG shiftX = device->shiftOffsets[kPclShiftX];
   LONG shiftY = device->shiftOffsets[kPclShiftY];
   LONGLONG dx = shiftX, dy = shiftY;
@@ -465,8 +481,8 @@ int SetCursorPositionOriented(RenderDevice* device, LONG x, LONG y) {
   }
   LONGLONG vx = x + dx + device->pageOriginX;
   LONGLONG vy = y + dy + device->pageOriginY;
-  PclNumber(device, kPrefixCursor, 'x', vx < 0 ? 0 : Wrap(vx), FALSE);  // cursor x in dots
-  PclNumber(device, kPrefixCursor, 'y', vy < 0 ? 0 : Wrap(vy), TRUE);   // cursor y in dots
+  const LONG position[2] = {vx < 0 ? 0 : Wrap(vx), vy < 0 ? 0 : Wrap(vy)};
+  WritePclNumbers(device, kPrefixCursor, "xy", position, 2);  // cursor x and y in dots
   State(device).penPosition = POINTL{x, y};
   return 1;
 }
@@ -475,7 +491,7 @@ int SetPrintDirection(RenderDevice* device, DWORD angle) {
   if (angle >= 360) angle -= 360;
   CommandState& s = State(device);
   if (s.printDirection == static_cast<LONG>(angle) && !Forced(device)) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   PclUnsigned(device, kPrefixDirection, 'p', angle, TRUE);  // print direction in degrees
   s.printDirection = static_cast<LONG>(angle);
   return 1;
@@ -483,18 +499,26 @@ int SetPrintDirection(RenderDevice* device, DWORD angle) {
 
 int StartRasterImage(RenderDevice* device, LONG height, LONG width, LONG startMode, LONG bitsPerPixel) {
   // Callers position the cursor first, which leaves the output in PCL already.
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   SetPrintDirection(device, static_cast<DWORD>(device->pageRotation));
   CommandState& s = State(device);
+  // One combined ESC*r command: the height and width only when they changed, then the start.
+  CHAR letters[4] = {};
+  LONG values[3];
+  int count = 0;
   if (height != s.rasterHeight) {
-    PclNumber(device, kPrefixRaster, 't', height, FALSE);  // raster height in rows
+    letters[count] = 't';  // raster height in rows
+    values[count++] = height;
     s.rasterHeight = height;
   }
   if (width != s.rasterWidth) {
-    PclNumber(device, kPrefixRaster, 's', width, FALSE);  // raster width in pixels
+    letters[count] = 's';  // raster width in pixels
+    values[count++] = width;
     s.rasterWidth = width;
   }
-  PclNumber(device, kPrefixRaster, 'a', startMode, TRUE);  // start raster graphics
+  letters[count] = 'a';  // start raster graphics at the cursor or the left edge (start mode)
+  values[count++] = startMode;
+  WritePclNumbers(device, kPrefixRaster, letters, values, count);  // raster size and start
   if ((device->devmode.Private.DetailFlags & kDetailPixelRows) != 0 && bitsPerPixel >= 16 && bitsPerPixel <= 32) {
     PclNumber(device, kPrefixPixelTransfer, 'm', 5, TRUE);  // adaptive compression of pixel rows
   } else {
@@ -519,10 +543,10 @@ int FlushDuplicateRows(RenderDevice* device) {
 }
 
 int FlushRasterBlock(RenderDevice* device) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   RasterBlock& block = device->rasterBlock;
   PclUnsigned(device, kPrefixTransfer, 'w', block.count, TRUE);  // transfer raster data: n bytes follow
-  if (block.count != 0) WriteRaw(device, block.base, block.count);
+  if (block.count != 0) WriteRaw(device, block.base, block.count);  // the row records
   block.cur = block.base;
   block.count = 0;
   return 1;
@@ -531,7 +555,7 @@ int FlushRasterBlock(RenderDevice* device) {
 int EndRasterImage(RenderDevice* device) {
   FlushDuplicateRows(device);
   FlushRasterBlock(device);
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   WritePclCommand(device, kPrefixRaster, 'c', nullptr, TRUE);  // end raster graphics
   SetPrintDirection(device, static_cast<DWORD>(device->baseRotation));
   return 1;
@@ -542,7 +566,7 @@ int SetDestinationSize(RenderDevice* device, LONG height, LONG width) {
   BOOL heightChanged = height != s.destinationHeight;
   BOOL widthChanged = width != s.destinationWidth;
   if (!heightChanged && !widthChanged) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   CHAR text[kSignedTenthsSize];
   if (heightChanged) {
     FormatSignedTenths(height, text);
@@ -560,7 +584,7 @@ int SetDestinationSize(RenderDevice* device, LONG height, LONG width) {
 int SelectPattern(RenderDevice* device, LONG pattern) {
   CommandState& s = State(device);
   if (s.patternSelect == pattern && !Forced(device)) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   PclNumber(device, kPrefixPatternSet, 't', pattern, TRUE);  // select the current pattern
   s.patternSelect = pattern;
   return 1;
@@ -569,7 +593,7 @@ int SelectPattern(RenderDevice* device, LONG pattern) {
 int SetSourceOpaque(RenderDevice* device) {
   CommandState& s = State(device);
   if (s.sourceTransparency == 0 && !Forced(device)) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   WritePclCommand(device, kPrefixPatternSet, 'n', "1", TRUE);  // source transparency mode: opaque
   s.sourceTransparency = 0;
   return 1;
@@ -578,14 +602,14 @@ int SetSourceOpaque(RenderDevice* device) {
 int SetPatternOpaque(RenderDevice* device) {
   CommandState& s = State(device);
   if (s.patternTransparency == 0 && !Forced(device)) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   WritePclCommand(device, kPrefixPatternSet, 'o', "1", TRUE);  // pattern transparency mode: opaque
   s.patternTransparency = 0;
   return 1;
 }
 
 int SetPatternId(RenderDevice* device, DWORD id) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   PclUnsigned(device, kPrefixPatternId, 'g', id, TRUE);  // pattern id for the next pattern
   State(device).patternId = id;
   return 1;
@@ -605,7 +629,7 @@ int DownloadPattern(RenderDevice* device, BOOL haveBrush, DWORD hatchStyle, BYTE
       byteCount = static_cast<DWORD>(rowBytes) * static_cast<DWORD>(height);
     }
   }
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   State(device).fillType = 0;  // the next SetFillType is written again
   const WORD resolution = static_cast<WORD>(haveBrush ? 300 : dpi);
   const BYTE header[kPatternHeaderSize] = {
@@ -615,13 +639,13 @@ int DownloadPattern(RenderDevice* device, BOOL haveBrush, DWORD hatchStyle, BYTE
       static_cast<BYTE>(resolution >> 8), static_cast<BYTE>(resolution),
       static_cast<BYTE>(resolution >> 8), static_cast<BYTE>(resolution)};
   PclUnsigned(device, kPrefixPatternId, 'w', byteCount + kPatternHeaderSize, TRUE);  // user-defined pattern: n bytes follow
-  WriteRaw(device, header, sizeof(header));
-  if (bits != nullptr && byteCount != 0) WriteRaw(device, bits, byteCount);
+  WriteRaw(device, header, sizeof(header));                                  // pattern header
+  if (bits != nullptr && byteCount != 0) WriteRaw(device, bits, byteCount);  // pattern rows
   return 1;
 }
 
 int SetFontId(RenderDevice* device, LONG id) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   CommandState& s = State(device);
   if (s.fontId == id && !Forced(device)) return 0;
   PclNumber(device, kPrefixPatternId, 'd', id, TRUE);  // font id for the next font commands
@@ -630,7 +654,7 @@ int SetFontId(RenderDevice* device, LONG id) {
 }
 
 int ConfigureImageData(RenderDevice* device, DWORD descriptor, LONG algorithm, BYTE encoding) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   const DWORD space = (descriptor >> 16) & 0xFF;
   const BYTE bitsPerIndex = static_cast<BYTE>((descriptor >> 8) & 0xFF);
   const BYTE treatment = static_cast<BYTE>(descriptor & 0xFF);
@@ -638,7 +662,7 @@ int ConfigureImageData(RenderDevice* device, DWORD descriptor, LONG algorithm, B
   const BYTE config[6] = {static_cast<BYTE>(space == 0 ? 2 : 0), encoding, space == 2 ? BYTE{1} : bitsPerIndex,
                           perPrimary, perPrimary, perPrimary};
   WritePclCommand(device, kPrefixPatternSet, 'w', "6", TRUE);  // configure image data (6 bytes)
-  WriteRaw(device, config, sizeof(config));
+  WriteRaw(device, config, sizeof(config));  // space, encoding, bits per index and per primary
   CommandState& s = State(device);
   s.imageConfig = descriptor;
   s.imageEncoding = encoding;
@@ -657,7 +681,7 @@ int ConfigureImageData(RenderDevice* device, DWORD descriptor, LONG algorithm, B
 }
 
 int CreatePalette(RenderDevice* device, LONG id) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   PclNumber(device, kPrefixPalette, 'i', id, TRUE);  // palette control id
   WritePclCommand(device, kPrefixPalette, 'c', "6", TRUE);  // copy the active palette to that id
   SelectPalette(device, id);
@@ -667,7 +691,7 @@ int CreatePalette(RenderDevice* device, LONG id) {
 int SelectPalette(RenderDevice* device, LONG id) {
   CommandState& s = State(device);
   if (s.currentPalette == id && !Forced(device)) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   PclNumber(device, kPrefixPalette, 's', id, TRUE);  // select palette
   s.currentPalette = id;
   AssignColorIndex(device, kColorWhite, 0, FALSE);
@@ -676,13 +700,12 @@ int SelectPalette(RenderDevice* device, LONG id) {
 }
 
 int AssignColorIndex(RenderDevice* device, DWORD color, BYTE index, BOOL useCache) {
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   DWORD* row = PaletteRow(device);
   if (useCache && row[index] == color && !Forced(device)) return 1;
-  PclUnsigned(device, kPrefixPatternSet, 'a', color & 0xFF, FALSE);          // first colour component
-  PclUnsigned(device, kPrefixPatternSet, 'b', (color >> 8) & 0xFF, FALSE);   // second colour component
-  PclUnsigned(device, kPrefixPatternSet, 'c', (color >> 16) & 0xFF, FALSE);  // third colour component
-  PclUnsigned(device, kPrefixPatternSet, 'i', index, TRUE);                  // assign the colour to the index
+  const LONG components[4] = {static_cast<LONG>(color & 0xFF), static_cast<LONG>((color >> 8) & 0xFF),
+                               static_cast<LONG>((color >> 16) & 0xFF), LONG{index}};
+  WritePclNumbers(device, kPrefixPatternSet, "abci", components, 4);  // colour components, assigned to the index
   row[index] = color;
   return 1;
 }
@@ -691,7 +714,7 @@ int SelectForegroundColor(RenderDevice* device) {
   CommandState& s = State(device);
   DWORD color = PaletteRow(device)[1];
   if (color == s.foregroundColor && !Forced(device)) return 1;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   WritePclCommand(device, kPrefixPatternSet, 's', "1", TRUE);  // foreground colour: index 1
   s.foregroundColor = color;
   return 1;
@@ -700,7 +723,7 @@ int SelectForegroundColor(RenderDevice* device) {
 int LoadGrayRamp(RenderDevice* device) {
   CommandState& s = State(device);
   if (s.currentPalette != kGrayRampPalette || Forced(device)) {
-    SetHpglMode(device, kPclContext);
+    EnterLanguage(device, kPclContext);
     PclNumber(device, kPrefixPalette, 's', kGrayRampPalette, TRUE);  // select the 8-bit image palette
     s.currentPalette = kGrayRampPalette;
   }
@@ -724,8 +747,8 @@ int LoadGrayRamp(RenderDevice* device) {
   }
   if (length != 0) {
     ramp[length++] = 'I';  // assign the last colour and end the command
-    SetHpglMode(device, kPclContext);
-    WriteRaw(device, ramp, static_cast<DWORD>(length));
+    EnterLanguage(device, kPclContext);
+    WriteRaw(device, ramp, static_cast<DWORD>(length));  // the gray ramp of the 8-bit palette
   }
   LocalFree(ramp);
   return 1;
@@ -735,10 +758,10 @@ int SelectMediaTypeByName(RenderDevice* device, LPCSTR name) {
   if (name == nullptr) name = "";
   DWORD length = 0;
   while (name[length] != '\0') ++length;
-  SetHpglMode(device, kPclContext);
+  EnterLanguage(device, kPclContext);
   PclUnsigned(device, kPrefixMedia, 'w', length + 1, TRUE);  // alphanumeric id: n bytes follow
   WriteRaw(device, "d", 1);  // operation: select media type by name
-  if (length != 0) WriteRaw(device, name, length);
+  if (length != 0) WriteRaw(device, name, length);  // the media name
   return 1;
 }
 
@@ -807,7 +830,7 @@ int SetupPalettes(RenderDevice* device) {
   for (int n = 1; n < kObjectPalettes; ++n) {
     if (n == 6) {
       HpglPrintf(device, "PW0.05");  // pen width 0.05 mm for text
-      SetHpglMode(device, kPclContext);
+      EnterLanguage(device, kPclContext);
     }
     CreatePalette(device, n);
     ConfigureImageData(device, BuildObjectRenderDescriptor(device, n), algorithm[n], n == 1 ? 3 : 1);

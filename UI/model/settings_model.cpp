@@ -2,6 +2,7 @@
 #include "model/settings_model.h"
 
 #include "model/driver_module.h"
+#include "model/model_table.h"
 #include "model/settings_file.h"
 #include "model/user_paper_list.h"
 
@@ -15,4 +16,7 @@ BOOL StartSettingsModel(HINSTANCE instance) {
   return TRUE;
 }
 
-void StopSettingsModel(void) { DeleteDriverLock(); }
+void StopSettingsModel(void) {
+  FreeModelTable();
+  DeleteDriverLock();
+}

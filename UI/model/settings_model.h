@@ -10,5 +10,6 @@
 // Returns TRUE; a machine without the file simply has empty lists.
 BOOL StartSettingsModel(HINSTANCE instance);
 
-// Process detach: deletes DriverLock. The paper lists live until the process ends.
+// Process detach: frees the model table and deletes DriverLock. The paper lists live until the
+// process ends.
 void StopSettingsModel(void);

@@ -568,4 +568,40 @@ TEST(ObjectPalettes, SetupWithTheDefaultAlgorithms) {
   EXPECT_EQ(device->commandState.outputLanguage, kPclContext);
 }
 
+// The commands are put straight into the buffer while it has room and go through the general
+// write near its end: across buffer boundaries the bytes are the same, and the spooler still
+// gets whole 4096-byte pieces.
+TEST(CommandStream, SameBytesAcrossBufferBoundaries) {
+  auto drawing = [](RenderDevice* d, int round) {
+    const LONG r = round;
+    PenUpTo(d, 100 + r, 200 + r);
+    WriteEncodedPoint(d, 5000 * r, -3 * r);
+    SetFillType(d, 3 + (r & 1), r, 45);
+    SetCursorPosition(d, 10 * r, 20 * r);
+    AssignColorIndex(d, 0x00102030 + static_cast<DWORD>(r), static_cast<BYTE>(r), TRUE);
+    StartRasterImage(d, 10 + (r & 3), 20, 1, 24);
+    SetLineType(d, static_cast<SHORT>(1 + (r & 1)), 384 + static_cast<DWORD>(r), 1);
+    SetDestinationSize(d, -226 - r, 100);
+    HpglPrintf(d, "LB%s\x03", "Text");
+  };
+  std::string reference;
+  {
+    TestDevice device;
+    SetPage(device.get());
+    for (int round = 0; round < 200; ++round) drawing(device.get(), round);
+    reference = device.Output();
+  }
+  ASSERT_GT(reference.size(), 3u * 4096);
+  for (size_t filler : {size_t{0}, size_t{3900}, size_t{4090}, size_t{4095}}) {
+    TestDevice device;
+    SetPage(device.get());
+    std::string pad(filler, 'x');
+    DWORD written = 0;
+    WriteSpoolData(device.get(), pad.data(), static_cast<DWORD>(pad.size()), &written);
+    for (int round = 0; round < 200; ++round) drawing(device.get(), round);
+    EXPECT_EQ(device.Output(), pad + reference) << "filler " << filler;
+    for (DWORD size : Recorder().writeSizes) EXPECT_EQ(size, 4096u);
+  }
+}
+
 }  // namespace

@@ -160,6 +160,21 @@ TEST(CommandWriters, StringsAndPclGroups) {
   }
 }
 
+TEST(CommandWriters, CombinedNumberCommands) {
+  TestDevice device;
+  const LONG values[4] = {255, -1, 0, 7};
+  WritePclNumbers(device.get(), "\x1B*v", "abci", values, 4);
+  EXPECT_EQ(device.Take(), "\x1B*v255a-1b0c7I");
+  // A command that continues an open group with the same prefix leaves the prefix out.
+  WritePclCommand(device.get(), "\x1B*r", 't', "10", FALSE);
+  WritePclNumbers(device.get(), "\x1B*r", "sa", values, 2);
+  WritePclNumbers(device.get(), "\x1B*r", "a", values, 1);
+  EXPECT_EQ(device.Take(), "\x1B*r10t255s-1A\x1B*r255A");
+  WritePclNumber(device.get(), "\x1B&a", 'p', -90, TRUE);
+  WritePclUnsigned(device.get(), "\x1B*b", 'w', 4000000000u, TRUE);
+  EXPECT_EQ(device.Take(), "\x1B&a-90P\x1B*b4000000000W");
+}
+
 TEST(CommandWriters, HpglCommandEntersHpglOnce) {
   TestDevice device;
   EXPECT_TRUE(HpglPrintf(device.get(), "PU%d,%d", 10, -20));

@@ -1,0 +1,292 @@
+// The DDI entry points and the table of them (see ddi_entries.h). Each entry here does only what
+// belongs to the shell: its guard, the choice of worker by render mode, and the cases it answers
+// itself (a surface that is not the driver's in vector mode, a fill GDI must break down). The
+// workers live with their own code.
+#include "device/ddi_entries.h"
+
+#include "device/exception_report.h"
+#include "device/pdev_lifecycle.h"
+#include "device/render_device.h"
+#include "device/render_layout.h"
+
+namespace {
+
+// The event category of an entry: its DDI index plus 1.
+constexpr WORD CategoryOf(ULONG index) { return static_cast<WORD>(index + 1); }
+
+// DrvQueryFontData's failure value.
+constexpr LONG kFontDataError = -1;
+
+RenderDevice* AsDevice(DHPDEV dhpdev) { return reinterpret_cast<RenderDevice*>(dhpdev); }
+
+// The device a surface belongs to: GDI associates every surface of ours with the device, and the
+// raster bitmap carries it too.
+RenderDevice* DeviceOfSurface(const SURFOBJ* pso) { return reinterpret_cast<RenderDevice*>(pso->dhpdev); }
+
+// In vector mode a surface without a device handle is not the driver's own: the page and job
+// entries leave it alone.
+bool IsForeignVectorSurface(const SURFOBJ* pso, const RenderDevice* device) {
+  return IsVectorMode(device) && pso->dhsurf == NULL;
+}
+
+// ---------------------------------------------------------------------------------------------
+// LATER: workers of the job and page control, band pipeline, drawing, text, font and escape code.
+// Until each arrives its entry refuses the call with the value that makes GDI fall back (FALSE,
+// 0, NULL) or fails the job step; the entries around them (guard, mode choice, shell cases) are
+// final. Each stand-in reads the surface's device first, as its worker will, so that a bad
+// surface fails here as it will there (the read is volatile so that it is really made).
+// ---------------------------------------------------------------------------------------------
+
+BOOL LaterJobWorker(RenderDevice*) { return FALSE; }
+
+void ReadSurfaceDevice(const SURFOBJ* pso) {
+  const volatile DHPDEV* device = &pso->dhpdev;
+  (void)*device;
+}
+
+BOOL LaterDrawingWorker(SURFOBJ* pso) {
+  ReadSurfaceDevice(pso);
+  return FALSE;
+}
+
+ULONG LaterEscapeWorker(SURFOBJ* pso) {
+  ReadSurfaceDevice(pso);
+  return 0;
+}
+
+}  // namespace
+
+// ---- device life cycle ----
+
+DHPDEV APIENTRY DrvEnablePDEV(DEVMODEW* pdm, LPWSTR, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
+                              ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev,
+                              LPWSTR pwszDeviceName, HANDLE hDriver) {
+  return RunGuarded<DHPDEV>(CategoryOf(INDEX_DrvEnablePDEV), kGuardEnablePdev, NULL, [&]() -> DHPDEV {
+    return reinterpret_cast<DHPDEV>(CreatePdev(pdm, cPat, phsurfPatterns, cjCaps,
+                                               reinterpret_cast<GDIINFO*>(pdevcaps), cjDevInfo, pdi, hdev,
+                                               pwszDeviceName, hDriver));
+  });
+}
+
+BOOL APIENTRY DrvResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvResetPDEV), kGuardResetPdev, FALSE, [&]() -> BOOL {
+    RenderDevice* oldDevice = AsDevice(dhpdevOld);
+    RenderDevice* newDevice = AsDevice(dhpdevNew);
+    if (!IsValidRenderDevice(oldDevice)) return FALSE;
+    return IsVectorMode(oldDevice) ? VectorResetPDEV(oldDevice, newDevice) : RasterResetPDEV(oldDevice, newDevice);
+  });
+}
+
+VOID APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) { CompletePdev(AsDevice(dhpdev), hdev); }
+
+VOID APIENTRY DrvDisablePDEV(DHPDEV dhpdev) {
+  RunGuardedVoid(CategoryOf(INDEX_DrvDisablePDEV), kGuardDisablePdev, [&] { DisablePdev(AsDevice(dhpdev)); });
+}
+
+HSURF APIENTRY DrvEnableSurface(DHPDEV dhpdev) {
+  return RunGuarded<HSURF>(CategoryOf(INDEX_DrvEnableSurface), kGuardEnableSurface, NULL, [&]() -> HSURF {
+    RenderDevice* device = AsDevice(dhpdev);
+    if (!IsValidRenderDevice(device)) return NULL;
+    return IsVectorMode(device) ? VectorEnableSurface(device) : RasterEnableSurface(device);
+  });
+}
+
+VOID APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
+  RunGuardedVoid(CategoryOf(INDEX_DrvDisableSurface), kGuardDisableSurface, [&] {
+    RenderDevice* device = AsDevice(dhpdev);
+    if (!IsValidRenderDevice(device)) return;
+    if (IsVectorMode(device))
+      VectorDisableSurface(device);
+    else
+      RasterDisableSurface(device);
+  });
+}
+
+// ---- job and page ----
+
+BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStartDoc), kGuardStartDoc, FALSE, [&]() -> BOOL {
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsForeignVectorSurface(pso, device)) return TRUE;
+    return LaterJobWorker(device);  // LATER: StartDocWorker
+  });
+}
+
+BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvEndDoc), kGuardEndDoc, FALSE, [&]() -> BOOL {
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsForeignVectorSurface(pso, device)) return TRUE;
+    // The image-processing library a colour job with image processing loaded at StartDoc is let
+    // go before the job ends, with the last image it processed.
+    const PrivateDevmode& priv = device->devmode.Private;
+    if (priv.ColorMode == 1 && priv.ZazezIzova != 0 && device->imageLibrary != NULL) {
+      FreeLibrary(device->imageLibrary);
+      device->imageLibrary = NULL;
+      device->imageProcessProc = NULL;
+      if (device->processedImage != nullptr) GlobalFree(device->processedImage);
+      device->processedImage = nullptr;
+    }
+    return LaterJobWorker(device);  // LATER: RasterEndDoc / VectorEndDoc
+  });
+}
+
+BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStartPage), kGuardStartPage, FALSE, [&]() -> BOOL {
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsForeignVectorSurface(pso, device)) return TRUE;
+    return LaterJobWorker(device);  // LATER: VectorStartPage / the raster start of page
+  });
+}
+
+BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvSendPage), kGuardSendPage, FALSE, [&]() -> BOOL {
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsForeignVectorSurface(pso, device)) return TRUE;
+    return LaterJobWorker(device);  // LATER: RasterSendPage / VectorSendPage
+  });
+}
+
+BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL*) {
+  RenderDevice* device = DeviceOfSurface(pso);
+  if (!IsValidRenderDevice(device)) return FALSE;
+  if (IsVectorMode(device)) return TRUE;
+  return LaterJobWorker(device);  // LATER: StartBandingWorker
+}
+
+BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL*) {
+  RenderDevice* device = DeviceOfSurface(pso);
+  if (!IsValidRenderDevice(device)) return FALSE;
+  if (IsVectorMode(device)) return TRUE;
+  return LaterJobWorker(device);  // LATER: the raster next band
+}
+
+// ---- drawing ----
+
+ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
+  (void)IsValidRenderDevice(AsDevice(dhpdev));
+  return 0;  // LATER: the halftoning code's DrvDitherColor (0: GDI takes the solid colour)
+}
+
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvRealizeBrush), kGuardRealizeBrush, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(psoTarget);  // LATER: RealizeBrush
+  });
+}
+
+BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+                        BRUSHOBJ*, POINTL*, ROP4) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvBitBlt), kGuardBitBlt, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(psoTrg);  // LATER: DoBitBlt
+  });
+}
+
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, tagCOLORADJUSTMENT*, POINTL*,
+                            RECTL*, RECTL*, POINTL*, ULONG) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStretchBlt), kGuardStretchBlt, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(psoDest);  // LATER: scaled clip, VectorStretchBlt / RasterStretchBlt
+  });
+}
+
+BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, tagCOLORADJUSTMENT*,
+                               POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStretchBltROP), kGuardStretchBltRop, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(psoDest);  // LATER: scaled clip, VectorStretchBltROP / RasterStretchBltROP
+  });
+}
+
+BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvCopyBits), kGuardCopyBits, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(psoDest);  // LATER: scaled clip, VectorCopyBits, EngCopyBits
+  });
+}
+
+BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStrokePath), kGuardStrokePath, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(pso);  // LATER: VectorStrokePath / EngStrokePath
+  });
+}
+
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ* pco, BRUSHOBJ*, POINTL*, MIX, FLONG flOptions) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvFillPath), kGuardFillPath, FALSE, [&]() -> BOOL {
+    // A winding fill through a complex clip is left to GDI to break down, in either mode.
+    if (pco != nullptr && pco->iFComplexity == FC_COMPLEX && (flOptions & FP_WINDINGMODE) != 0) return FALSE;
+    return LaterDrawingWorker(pso);  // LATER: VectorFillPath / EngFillPath
+  });
+}
+
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
+                                   POINTL*, MIX, FLONG) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStrokeAndFillPath), kGuardStrokeAndFillPath, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(pso);  // LATER: VectorStrokeAndFillPath / EngStrokeAndFillPath
+  });
+}
+
+BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvPaint), kGuardPaint, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(pso);  // LATER: VectorPaint / EngPaint
+  });
+}
+
+// ---- text and fonts ----
+
+BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
+                         MIX) {
+  return RunGuarded<BOOL>(CategoryOf(INDEX_DrvTextOut), kGuardTextOut, FALSE, [&]() -> BOOL {
+    return LaterDrawingWorker(pso);  // LATER: RenderTextOut
+  });
+}
+
+_IFIMETRICS* APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) {
+  return nullptr;  // LATER: the device-font queries
+}
+
+PVOID APIENTRY DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
+  return nullptr;  // LATER: the device-font queries
+}
+
+LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, _GLYPHDATA*, PVOID, ULONG) {
+  return kFontDataError;  // LATER: the device-font queries
+}
+
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
+  return FO_GLYPHBITS;  // LATER: the text code's DrvGetGlyphMode
+}
+
+BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
+  return FALSE;  // LATER: the device-font queries
+}
+
+// ---- escapes ----
+
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+  return RunGuarded<ULONG>(CategoryOf(INDEX_DrvEscape), kGuardEscape, 0, [&]() -> ULONG {
+    return LaterEscapeWorker(pso);  // LATER: HandleEscape
+  });
+}
+
+ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID) {
+  return 0;  // LATER: the escape code's DrvDrawEscape
+}
+
+// ---- the table, in the order GDI receives it ----
+
+#define DDI_ENTRY(name) {INDEX_##name, reinterpret_cast<PFN>(&name)}
+
+const DRVFN DriverFunctionTable[kDriverFunctionCount] = {
+    DDI_ENTRY(DrvEnablePDEV),      DDI_ENTRY(DrvResetPDEV),      DDI_ENTRY(DrvCompletePDEV),
+    DDI_ENTRY(DrvDisablePDEV),     DDI_ENTRY(DrvEnableSurface),  DDI_ENTRY(DrvDisableSurface),
+    DDI_ENTRY(DrvDitherColor),     DDI_ENTRY(DrvStartPage),      DDI_ENTRY(DrvStartDoc),
+    DDI_ENTRY(DrvSendPage),        DDI_ENTRY(DrvEndDoc),         DDI_ENTRY(DrvStartBanding),
+    DDI_ENTRY(DrvNextBand),        DDI_ENTRY(DrvBitBlt),         DDI_ENTRY(DrvStretchBlt),
+    DDI_ENTRY(DrvStretchBltROP),   DDI_ENTRY(DrvRealizeBrush),   DDI_ENTRY(DrvCopyBits),
+    DDI_ENTRY(DrvStrokePath),      DDI_ENTRY(DrvFillPath),       DDI_ENTRY(DrvStrokeAndFillPath),
+    DDI_ENTRY(DrvTextOut),         DDI_ENTRY(DrvQueryFont),      DDI_ENTRY(DrvQueryFontTree),
+    DDI_ENTRY(DrvQueryFontData),   DDI_ENTRY(DrvEscape),         DDI_ENTRY(DrvDrawEscape),
+    DDI_ENTRY(DrvPaint),           DDI_ENTRY(DrvGetGlyphMode),   DDI_ENTRY(DrvQueryAdvanceWidths),
+};
+
+#undef DDI_ENTRY
