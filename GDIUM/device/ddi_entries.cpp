@@ -8,6 +8,7 @@
 #include "device/pdev_lifecycle.h"
 #include "device/render_device.h"
 #include "device/render_layout.h"
+#include "job/job_data_escape.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool IsForeignVectorSurface(const SURFOBJ* pso, const RenderDevice* device) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// LATER: workers of the job and page control, band pipeline, drawing, text, font and escape code.
+// LATER: workers of the job and page control, band pipeline, drawing, text and font code.
 // Until each arrives its entry refuses the call with the value that makes GDI fall back (FALSE,
 // 0, NULL) or fails the job step; the entries around them (guard, mode choice, shell cases) are
 // final. Each stand-in reads the surface's device first, as its worker will, so that a bad
@@ -49,10 +50,6 @@ BOOL LaterDrawingWorker(SURFOBJ* pso) {
   return FALSE;
 }
 
-ULONG LaterEscapeWorker(SURFOBJ* pso) {
-  ReadSurfaceDevice(pso);
-  return 0;
-}
 
 }  // namespace
 
@@ -262,19 +259,21 @@ BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULO
 
 // ---- escapes ----
 
-ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG, ULONG, PVOID, ULONG, PVOID) {
+ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   return RunGuarded<ULONG>(CategoryOf(INDEX_DrvEscape), kGuardEscape, 0, [&]() -> ULONG {
-    return LaterEscapeWorker(pso);  // LATER: HandleEscape
+    return HandleEscape(pso, iEsc, cjIn, pvIn, cjOut, pvOut);
   });
 }
 
-ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG, CLIPOBJ*, RECTL*, ULONG, PVOID) {
-  return 0;  // LATER: the escape code's DrvDrawEscape
+ULONG APIENTRY DrvDrawEscape(SURFOBJ*, ULONG iEsc, CLIPOBJ*, RECTL*, ULONG cjIn, PVOID pvIn) {
+  return HandleDrawEscape(iEsc, cjIn, pvIn);
 }
 
 // ---- the table, in the order GDI receives it ----
 
-#define DDI_ENTRY(name) {INDEX_##name, reinterpret_cast<PFN>(&name)}
+// The table holds every function as a plain PFN, as GDI declares it; the cast goes through the
+// generic function type void (*)(void), which stands for any function.
+#define DDI_ENTRY(name) {INDEX_##name, reinterpret_cast<PFN>(reinterpret_cast<void (*)()>(&name))}
 
 const DRVFN DriverFunctionTable[kDriverFunctionCount] = {
     DDI_ENTRY(DrvEnablePDEV),      DDI_ENTRY(DrvResetPDEV),      DDI_ENTRY(DrvCompletePDEV),

@@ -4,13 +4,6 @@
 
 #include "device/render_device.h"
 
-namespace {
-
-// Printer-data defaults of a printer that has none of the tuning values.
-constexpr DWORD kDefaultBlitTileLimit = 0x80000;
-
-}  // namespace
-
 // STAND-IN (resident fonts): no font tables.
 BOOL LoadDeviceFontList(RenderDevice* device) {
   if (device == nullptr) return FALSE;
@@ -40,15 +33,8 @@ void FreeDeviceFontList(RenderDevice* device) {
 // STAND-IN (resident fonts).
 DWORD CountTrueTypeStandInFonts(const RenderDevice*) { return 0; }
 
-// STAND-IN (escape reception): the values of a printer without tuning values.
-void ReadRenderPrinterData(RenderDevice* device) {
-  if (device == nullptr) return;
-  device->bandDivisor = 0;
-  device->blitTileLimit = kDefaultBlitTileLimit;
-  device->defaultFontFace[0] = 0;
-  device->defaultFontFaceBytes = 0;
-  device->charRotate = 0;
-}
+// STAND-IN (text output): no label direction is cached before the text code exists.
+void ResetLabelDirectionCache(RenderDevice*) {}
 
 // STAND-IN (halftoning): the tone table's own thresholds, cell by cell.
 BOOL CreateDitherMatrix(RenderDevice* device) {
@@ -78,12 +64,6 @@ void FreeBrushBlock(RenderDevice* device) {
   device->commandState.brushBlock = nullptr;
 }
 
-// STAND-IN (sheet placement): no binding gutter.
-SHORT ComputeBindingState(RenderDevice* device) {
-  if (device != nullptr) device->bindingState = 0;
-  return 0;
-}
-
 // STAND-IN (band pipeline): every cell at the origin.
 void GetNupCellOrigin(const RenderDevice*, LONG, POINTL* origin) {
   if (origin != nullptr) {
@@ -95,15 +75,6 @@ void GetNupCellOrigin(const RenderDevice*, LONG, POINTL* origin) {
 // STAND-IN (text download): no soft font has been downloaded.
 void FreeDownloadedFonts(RenderDevice* device) {
   if (device != nullptr) device->commandState.downloadedFonts = nullptr;
-}
-
-// STAND-IN (sheet placement): every page at the origin.
-LONG SetNupPageOrigin(RenderDevice* device, LONG) {
-  if (device != nullptr) {
-    device->pageOriginX = 0;
-    device->pageOriginY = 0;
-  }
-  return 0;
 }
 
 // STAND-IN (further-page set-up): nothing is written before the page code exists.

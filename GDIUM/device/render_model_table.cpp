@@ -7,6 +7,7 @@
 #include "model/data_file.h"
 #include "model/model_cache.h"
 #include "model/model_files.h"
+#include "model/model_table.h"
 
 namespace {
 
@@ -37,14 +38,10 @@ struct DataFileStamps {
 RenderModelTable* volatile g_table = nullptr;
 RenderModelLoadHook g_loadHook = nullptr;
 
-// Letters a-z compared without their case, nothing else folded.
-WCHAR FoldAsciiLetter(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - (u'a' - u'A')) : c; }
-
-BOOL SameModelName(LPCWSTR a, LPCWSTR b) {
-  for (;; ++a, ++b) {
-    if (FoldAsciiLetter(*a) != FoldAsciiLetter(*b)) return FALSE;
-    if (*a == 0) return TRUE;
-  }
+// A record's model name (a field of MODEL_NAME_CCH units) against a model name: the letters a-z
+// without regard to case, the shared model code's comparison.
+BOOL SameModelName(const WCHAR* field, LPCWSTR modelName) {
+  return CompareNameNoCase(modelName, field, MODEL_NAME_CCH);
 }
 
 RenderModelNode* FirstNode(RenderModelTable* table) {
@@ -218,7 +215,6 @@ ModelRecord* FindRenderModelRecord(LPCWSTR modelName) {
   RenderModelTable* table = CurrentTable();
   if (table == nullptr) return nullptr;
   for (RenderModelNode* node = FirstNode(table); node != nullptr; node = NextNode(node)) {
-    // Names read from a cache end inside their field (the cache check sees to it).
     if (node->record.Info.ModelName[0] != 0 && SameModelName(node->record.Info.ModelName, modelName))
       return &node->record;
   }

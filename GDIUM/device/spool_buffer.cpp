@@ -12,11 +12,14 @@ namespace {
 // collects before it sends the block.
 constexpr DWORD kVectorRasterBlockReserve = kRasterBlockRowLimit;
 
-// Hands one piece of the stream to the spooler. A failed call, and a call that took fewer bytes
-// than it was given, lose output: both set the sticky failure bit.
-BOOL SendToSpooler(RenderDevice* device, const BYTE* bytes, DWORD length) {
+// Hands one piece of the stream to the spooler; *taken receives the bytes it took. A failed
+// call, and a call that took fewer bytes than it was given, lose output: both set the sticky
+// failure bit.
+BOOL SendToSpooler(RenderDevice* device, const BYTE* bytes, DWORD length, DWORD* taken) {
   DWORD sent = 0;
-  if (!WritePrinter(device->hPrinter, const_cast<BYTE*>(bytes), length, &sent) || sent != length) {
+  BOOL ok = WritePrinter(device->hPrinter, const_cast<BYTE*>(bytes), length, &sent);
+  *taken = sent < length ? sent : length;
+  if (!ok || sent != length) {
     device->jobFlags |= kJobWriteFailed;
     return FALSE;
   }
@@ -60,11 +63,16 @@ BOOL WriteSpoolData(RenderDevice* device, LPCVOID bytes, DWORD length, LPDWORD w
     // The buffer fills up: send one full piece. With an empty buffer the piece is sent straight
     // from the caller's bytes; the spooler sees the same 4096-byte writes either way.
     const BYTE* piece = source;
-    if (buffer.count != 0) {
+    const DWORD held = buffer.count;  // bytes of earlier calls at the start of the piece
+    if (held != 0) {
       CopyMemory(buffer.cur, source, room);
       piece = buffer.base;
     }
-    if (!SendToSpooler(device, piece, kSpoolBufferSize)) return FALSE;
+    DWORD taken = 0;
+    if (!SendToSpooler(device, piece, kSpoolBufferSize, &taken)) {
+      if (taken > held) *written = length - remaining + (taken - held);
+      return FALSE;
+    }
     buffer.count = 0;
     buffer.cur = buffer.base;
     source += room;
@@ -80,7 +88,8 @@ BOOL FlushSpoolBuffer(RenderDevice* device) {
   SpoolBuffer& buffer = device->spoolBuffer;
   if (buffer.count == 0) return TRUE;
   if ((device->jobFlags & kJobWriteFailed) != 0) return FALSE;
-  if (!SendToSpooler(device, buffer.base, buffer.count)) return FALSE;
+  DWORD taken = 0;
+  if (!SendToSpooler(device, buffer.base, buffer.count, &taken)) return FALSE;
   buffer.count = 0;
   buffer.cur = buffer.base;
   buffer.switchEnd = 0;

@@ -32,7 +32,8 @@ static_assert(offsetof(SpoolBuffer, cur) == 8);
 static_assert(offsetof(SpoolBuffer, count) == 16);
 
 // Appends `length` bytes to the stream, sending the buffer in full kSpoolBufferSize writes as
-// it fills. `written` receives the number of bytes the stream took (all of them on success).
+// it fills. `written` receives the number of this call's bytes the stream took: all of them on
+// success; after a failed send, those the spooler had taken.
 // Length 0 with a `written` pointer stores 0 and succeeds; a NULL device, `bytes` or `written`,
 // a device without a buffer, or a device whose stream has failed before: FALSE.
 BOOL WriteSpoolData(RenderDevice* device, LPCVOID bytes, DWORD length, LPDWORD written);

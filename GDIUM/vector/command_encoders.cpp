@@ -338,23 +338,26 @@ int WriteEncodedPoint(RenderDevice* device, LONG x, LONG y) {
   Scale(device, &nx, &ny);
   const LONGLONG moves[2] = {static_cast<LONGLONG>(nx) - ox, static_cast<LONGLONG>(oy) - ny};
   // PE numbers in base 64, eight-bit form: 2|n| (+1 when negative), low six bits first as bytes
-  // 63..126, the last group as 191..254. The bytes go out as one piece of the HP-GL/2 stream.
-  BYTE bytes[16];
+  // 63..126, the last group as 191..254. Both numbers go out as one piece of the HP-GL/2 stream,
+  // straight into the buffer when it has room.
+  constexpr DWORD kMaxEncodedBytes = 12;  // two numbers of at most six groups
+  EnterLanguage(device, kHpglContext);
+  BYTE local[kMaxEncodedBytes];
+  BYTE* room = SpoolBufferRoom(device, kMaxEncodedBytes);
+  BYTE* out = room != nullptr ? room : local;
   DWORD length = 0;
   for (LONGLONG n : moves) {
     ULONGLONG v = n < 0 ? 2 * static_cast<ULONGLONG>(-n) + 1 : 2 * static_cast<ULONGLONG>(n);
     while (v > 63) {
-      bytes[length++] = static_cast<BYTE>(63 + (v & 63));
+      out[length++] = static_cast<BYTE>(63 + (v & 63));
       v >>= 6;
     }
-    bytes[length++] = static_cast<BYTE>(191 + v);
+    out[length++] = static_cast<BYTE>(191 + v);
   }
-  EnterLanguage(device, kHpglContext);
-  if (BYTE* room = SpoolBufferRoom(device, length)) {
-    for (DWORD i = 0; i < length; ++i) room[i] = bytes[i];  // relative move of the encoded polyline
-    CommitSpoolBytes(device, length);
+  if (room != nullptr) {
+    CommitSpoolBytes(device, length);  // relative move of the encoded polyline
   } else {
-    WriteRaw(device, bytes, length);  // relative move of the encoded polyline
+    WriteRaw(device, local, length);  // relative move of the encoded polyline
   }
   s.penPosition = POINTL{x, y};
   return 1;

@@ -156,7 +156,9 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   DEVMODEW* pub = &out->Public;
   PrivateDevmode* p = &out->Private;
 
-  // 1. Identity and names.
+  // 1. Identity and names. A model name longer than the field is kept, so that the cut name in
+  // the device mode still finds its model (devmode_model.h).
+  RememberLongModelName(modelName);
   ZeroMemory(out, sizeof(*out));
   CopyName(p->ModelName, modelName);
   CopyName(pub->dmDeviceName, deviceName);

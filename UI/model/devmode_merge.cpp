@@ -337,7 +337,11 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   DWORD stated = 0;
   if (inBytes >= kDevmodeHeaderBytes) stated = static_cast<DWORD>(in->dmSize) + in->dmDriverExtra;
   DWORD available = stated < inBytes ? stated : inBytes;
-  if (stated != kDriverDevmodeSize || available != kDriverDevmodeSize) {
+  // A device mode merged into itself is read from a copy, since cur changes as the steps run.
+  const ULONG_PTR inStart = reinterpret_cast<ULONG_PTR>(in);
+  const ULONG_PTR curStart = reinterpret_cast<ULONG_PTR>(cur);
+  BOOL overlaps = inStart < curStart + sizeof(*cur) && curStart < inStart + available;
+  if (stated != kDriverDevmodeSize || available != kDriverDevmodeSize || overlaps) {
     ZeroMemory(&copy, sizeof(copy));
     CopyMemory(&copy, in, available < kDriverDevmodeSize ? available : kDriverDevmodeSize);
     src = &copy;
@@ -447,6 +451,8 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
     pub->dmFields |= DM_SCALE;
   else
     pub->dmFields &= ~static_cast<DWORD>(DM_SCALE);
+  // A preset index taken over with the private block is kept only when it is one.
+  KeepIn(&p->ScaleIndex, -1, 6, -1);
 
   // 14. TrueType, colour, collation and y resolution.
   pub->dmTTOption = (inPub.dmTTOption >= 1 && inPub.dmTTOption <= 4) ? inPub.dmTTOption : DMTT_DOWNLOAD;

@@ -3,6 +3,7 @@
 
 #include "model/model_queries.h"
 #include "model/model_record.h"
+#include "model/model_table.h"
 #include "model/paper_queries.h"
 #include "model/paper_tables.h"
 #include "model/source_queries.h"
@@ -28,13 +29,59 @@ SHORT FindListedPaperRow(const ModelInfo* info, SHORT paperId) {
   return PAPER_ROW_USER;
 }
 
+// Model names longer than the ModelName field, as the defaults met them. A device mode keeps only
+// the first 31 characters of its model's name, which no table lookup by whole name finds again;
+// every device mode of this process starts as the defaults of its model, so the names the
+// defaults were built for are enough to find the model of a cut field. Slots are claimed once and
+// never change after they are published, so readers need no lock.
+const LONG kCutNameSlots = 16;
+
+struct CutModelName {
+  LONG volatile ready;
+  WCHAR name[MODEL_NAME_CCH];
+};
+
+CutModelName g_cutNames[kCutNameSlots];
+LONG volatile g_cutNameCount = 0;
+
+BOOL IsSlotReady(const CutModelName& slot) {
+  return InterlockedCompareExchange(const_cast<LONG volatile*>(&slot.ready), 0, 0) != 0;
+}
+
+WCHAR UpperLatin(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
+
+// The first 31 characters of name equal the cut field, a-z compared without regard to case.
+BOOL BeginsWithCut(const WCHAR* name, const WCHAR* cut) {
+  for (int i = 0; i < DEVMODE_MODEL_NAME_CHARS; i++) {
+    if (name[i] == 0 || UpperLatin(name[i]) != UpperLatin(cut[i])) return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL IsRemembered(LPCWSTR modelName) {
+  for (LONG i = 0; i < kCutNameSlots; i++) {
+    if (IsSlotReady(g_cutNames[i]) && lstrcmpW(g_cutNames[i].name, modelName) == 0) return TRUE;
+  }
+  return FALSE;
+}
+
 }  // namespace
+
+void RememberLongModelName(LPCWSTR modelName) {
+  if (modelName == NULL || lstrlenW(modelName) <= DEVMODE_MODEL_NAME_CHARS ||
+      lstrlenW(modelName) >= MODEL_NAME_CCH || IsRemembered(modelName))
+    return;
+  LONG slot = InterlockedIncrement(&g_cutNameCount) - 1;
+  if (slot >= kCutNameSlots) return;
+  lstrcpynW(g_cutNames[slot].name, modelName, MODEL_NAME_CCH);
+  InterlockedExchange(&g_cutNames[slot].ready, 1);
+}
 
 ModelInfo* FindDevmodeModel(LPCWSTR modelName, DevmodeBuild build) {
   if (build == DEVMODE_BUILD_INTERFACE) return GetModelInfo(modelName);
   // The renderer uses the list the cache was written with, whatever the user's country.
   ModelRecord* record = LookupModelRecord(modelName);
-  if (record == NULL) return NULL;
+  if (record == NULL || record->valid == 0) return NULL;
   record->Info.InfoType = static_cast<SHORT>(record->Info.InfoType & ~1);
   return &record->Info;
 }
@@ -60,15 +107,27 @@ ModelInfo* FindDevmodeModelOf(const PrivateDevmode* privateDevmode, DevmodeBuild
     return NULL;
   ModelInfo* info = FindDevmodeModel(name, build);
   if (info != NULL || !FillsModelNameField(name)) return info;
+  // A name cut to the field: the model of a longer name that begins with it.
+  for (LONG i = 0; i < kCutNameSlots; i++) {
+    if (IsSlotReady(g_cutNames[i]) && BeginsWithCut(g_cutNames[i].name, name)) {
+      info = FindDevmodeModel(g_cutNames[i].name, build);
+      if (info != NULL) return info;
+    }
+  }
   return NULL;
 }
 
 ModelDefaults* FindDevmodeModelDefaults(LPCWSTR modelName) {
+  ModelDefaults* defaults = FindModelDefaults(modelName);
+  if (defaults != NULL) return defaults;
+  // The renderer never loads this library's model table: its records (read from the caches)
+  // come through the installed record lookup.
   ModelRecord* record = LookupModelRecord(modelName);
   return record == NULL ? NULL : &record->Defaults;
 }
 
 ModelDefaults* FindDevmodeModelDefaultsOf(const PrivateDevmode* privateDevmode) {
+  // The renderer's view, so that the lookup does not switch the active paper list.
   return FindModelDefaultsOfInfo(FindDevmodeModelOf(privateDevmode, DEVMODE_BUILD_RENDERER));
 }
 

@@ -40,12 +40,18 @@ ModelInfo* FindDevmodeModel(LPCWSTR modelName, DevmodeBuild build);
 // The model a device mode was made for, found by its ModelName field. The field is read only
 // within its 32 units, so a device mode from outside with an unterminated name finds nothing.
 // The field keeps at most 31 characters of a model name: when the name it holds is not itself
-// a model's name and fills all 31 characters, the model whose name begins with those characters
-// is taken (the first in the table), so that drivers with longer model names still find their
-// model.
+// a model's name and fills all 31 characters, it is compared within the field's width with the
+// longer model names the defaults have been built for in this process (RememberLongModelName),
+// so that drivers with longer model names still find their model.
 ModelInfo* FindDevmodeModelOf(const PrivateDevmode* privateDevmode, DevmodeBuild build);
 
-// The model's block of default values (FindModelDefaults), by name; NULL when unknown.
+// Keeps a model name longer than the ModelName field for FindDevmodeModelOf; the defaults call it.
+// Names that fit the field, names the model table cannot hold and names already kept are ignored;
+// at most 16 names are kept per process.
+void RememberLongModelName(LPCWSTR modelName);
+
+// The model's block of default values, by name: FindModelDefaults of this library's model table,
+// else the record the installed lookup finds (the renderer's table); NULL when unknown.
 ModelDefaults* FindDevmodeModelDefaults(LPCWSTR modelName);
 
 // The default values of the model a device mode was made for, found as FindDevmodeModelOf finds

@@ -92,8 +92,7 @@ DWORD GetCacheFilePath(LPWSTR path, DWORD cchPath, LPCWSTR dataFileName) {
   }
   if (nameLength >= 0) {
     if (!Append(work, CACHE_FILE_PATH_CCH, &length, TEXT("\\"), 1) ||
-        !Append(work, CACHE_FILE_PATH_CCH, &length, dataFileName,
-                static_cast<DWORD>(nameLength)) ||
+        !Append(work, CACHE_FILE_PATH_CCH, &length, dataFileName, static_cast<DWORD>(nameLength)) ||
         !Append(work, CACHE_FILE_PATH_CCH, &length, CACHE_FILE_EXTENSION,
                 static_cast<DWORD>(lstrlenW(CACHE_FILE_EXTENSION)))) {
       return 0;
@@ -242,7 +241,8 @@ BOOL CheckModelCacheContents(const ModelRecord* record) {
   if (record->SubstCapacity != SUBST_TABLE_ROWS) return FALSE;
   if (!CountWithin(record->MediaCount, MEDIA_TYPE_ROWS)) return FALSE;
   for (const SubstTableEntry& row : record->Subst) {
-    if (!EndsInside(row.faceName, SUBST_NAME_CCH) || !EndsInside(row.deviceFontName, SUBST_NAME_CCH))
+    if (!EndsInside(row.faceName, SUBST_NAME_CCH) ||
+        !EndsInside(row.deviceFontName, SUBST_NAME_CCH))
       return FALSE;
   }
   return CheckModelInfoContents(&record->Info) && CheckModelDefaultsContents(&record->Defaults) &&

@@ -51,8 +51,8 @@ struct CurrentStamps {
 
 template <class T>
 T* ReadShared(T* volatile* location) {
-  return static_cast<T*>(InterlockedCompareExchangePointer(
-      reinterpret_cast<PVOID volatile*>(location), NULL, NULL));
+  return static_cast<T*>(
+      InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(location), NULL, NULL));
 }
 
 template <class T>
@@ -188,8 +188,7 @@ void LoadCommonData(ModelTable* table, const CurrentStamps& current, BOOL force,
 // The model's record from its cache when the cache was written for this model from files with
 // the current stamps and checks out, otherwise from the description files, followed by a new
 // model cache.
-void LoadRecord(ModelRecord* record, const CurrentStamps& current, BOOL force,
-                LPCWSTR modelName) {
+void LoadRecord(ModelRecord* record, const CurrentStamps& current, BOOL force, LPCWSTR modelName) {
   WCHAR cachePath[CACHE_FILE_PATH_CCH];
   BOOL cached = DataFileCachePath(modelName, DATA_FILE_DEFAULT_FILE, cachePath);
   if (cached && !force) {
@@ -199,12 +198,14 @@ void LoadRecord(ModelRecord* record, const CurrentStamps& current, BOOL force,
       const ModelRecord* cachedRecord = &reinterpret_cast<const ModelCacheFile*>(buffer)->record;
       // Models whose DefaultFile has the same name share the cache file: a cache written for
       // another of them is not this model's record, whatever its stamps.
-      BOOL trusted = cachedRecord->stampInitDataFile2 == current.initDataFile2 &&
-                     cachedRecord->stampInitDataFile3 == current.initDataFile3 &&
-                     cachedRecord->stampDefaultFile == current.defaultFile &&
-                     cachedRecord->stampCustomFile == current.customFile &&
-                     CheckModelCacheContents(cachedRecord) &&
-                     CompareNameNoCase(modelName, cachedRecord->Info.ModelName, MODEL_NAME_CCH);
+      BOOL trusted =
+          cachedRecord->stampInitDataFile2 == current.initDataFile2 &&
+          cachedRecord->stampInitDataFile3 == current.initDataFile3 &&
+          cachedRecord->stampDefaultFile == current.defaultFile &&
+          cachedRecord->stampCustomFile == current.customFile &&
+          CheckModelCacheContents(cachedRecord) &&
+          CompareNameNoCase(modelName, cachedRecord->Info.ModelName, MODEL_NAME_CCH) &&
+          CompareNameNoCase(modelName, cachedRecord->Defaults.ModelName, MODEL_DEFAULTS_NAME_CCH);
       if (trusted) {
         CopyMemory(record, cachedRecord, sizeof(ModelRecord));
         record->valid = 1;
@@ -347,7 +348,8 @@ void RebuildModelRecord(LPCWSTR modelName, ModelRecord* record) {
   ReadPaperSizeLimits(record->Limits, defaultFile, customFile);
   int rows = AllPaperRowCount < 0 ? 0 : AllPaperRowCount;
   ReadSourceTypeMasks(record->SourceTypeMasks, rows, defaultFile, customFile);
-  record->MediaCount = static_cast<SHORT>(ReadMediaTypeEntries(record->Media, defaultFile, customFile));
+  record->MediaCount =
+      static_cast<SHORT>(ReadMediaTypeEntries(record->Media, defaultFile, customFile));
   if ((record->Info.Flags & MODEL_FLAG_VAL_CODE) != 0) ImportValCodePath();
 }
 
@@ -356,7 +358,8 @@ BOOL WriteCommonCache(void) {
   WCHAR cachePath[CACHE_FILE_PATH_CCH];
   if (table == NULL || !DataFileCachePath(DATA_FILE_COMMON, DATA_FILE_INIT1, cachePath))
     return FALSE;
-  CommonCacheFile* cache = static_cast<CommonCacheFile*>(GlobalAlloc(GPTR, sizeof(CommonCacheFile)));
+  CommonCacheFile* cache =
+      static_cast<CommonCacheFile*>(GlobalAlloc(GPTR, sizeof(CommonCacheFile)));
   if (cache == NULL) return FALSE;
   cache->size = COMMON_CACHE_BYTES;
   cache->stampInitDataFile2 = table->stampInitDataFile2;

@@ -67,11 +67,11 @@ SHORT GetModelRecordCount(void);
 // What a model load did, for diagnostics and tests: the observer is called, under DriverLock,
 // each time one of these happens.
 enum ModelLoadEvent {
-  MODEL_LOAD_COMMON_FROM_CACHE = 1,   // the common data were taken from the common cache
-  MODEL_LOAD_COMMON_REBUILT = 2,      // the common data were read from the description files
+  MODEL_LOAD_COMMON_FROM_CACHE = 1,  // the common data were taken from the common cache
+  MODEL_LOAD_COMMON_REBUILT = 2,     // the common data were read from the description files
   MODEL_LOAD_COMMON_CACHE_WRITTEN = 3,
-  MODEL_LOAD_RECORD_FROM_CACHE = 4,   // the model's record was taken from its cache
-  MODEL_LOAD_RECORD_REBUILT = 5,      // the model's record was read from the description files
+  MODEL_LOAD_RECORD_FROM_CACHE = 4,  // the model's record was taken from its cache
+  MODEL_LOAD_RECORD_REBUILT = 5,     // the model's record was read from the description files
   MODEL_LOAD_RECORD_CACHE_WRITTEN = 6,
 };
 

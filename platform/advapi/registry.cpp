@@ -32,7 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kernel/cp1252.h"
+#include "kernel/ansi.h"
 #include "kernel/handles.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"
@@ -592,7 +592,7 @@ extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWOR
     // Each UTF-16 unit becomes one ANSI byte (terminators included); an odd last byte is dropped.
     std::u16string wide(size / 2, u'\0');
     memcpy(wide.data(), data.data(), wide.size() * 2);
-    std::string ansi = WideToCp1252(wide);
+    std::string ansi = WideToAnsi(wide);
     data.assign(ansi.begin(), ansi.end());
   }
   if (lpType) *lpType = type;
@@ -626,7 +626,7 @@ extern "C" LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Re
   std::u16string name;
   bool has = AnsiArgument(lpValueName, &name);
   if (IsStringType(dwType) && lpData) {
-    std::u16string wide = Cp1252ToWide(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
+    std::u16string wide = AnsiToWide(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
     return RegSetValueExW(hKey, has ? name.c_str() : nullptr, Reserved, dwType, reinterpret_cast<const BYTE*>(wide.data()),
                           static_cast<DWORD>(wide.size() * sizeof(WCHAR)));
   }

@@ -545,3 +545,151 @@ static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
 #define TC_VA_ABLE      0x00004000
 #define TC_RESERVED     0x00008000
 #define TC_SCROLLBLT    0x00010000
+
+// =============================================================================================
+// Device contexts (the GDI calls): printer DCs, documents and pages, escapes, capabilities.
+// Everything above this line is records shared with the driver; everything below belongs to the
+// GDI calls of platform/gdi.
+// =============================================================================================
+
+// A document as StartDocW receives it. lpszOutput names a file the job is written to instead of
+// the printer's port (NULL: the port); lpszDatatype NULL means the printer's default datatype.
+typedef struct _DOCINFOW {
+  int     cbSize;
+  LPCWSTR lpszDocName;
+  LPCWSTR lpszOutput;
+  LPCWSTR lpszDatatype;
+  DWORD   fwType;
+} DOCINFOW, *LPDOCINFOW;
+
+typedef DOCINFOW   DOCINFO;
+typedef LPDOCINFOW LPDOCINFO;
+
+#ifdef __cplusplus
+static_assert(sizeof(DOCINFOW) == 40, "DOCINFOW is 40 bytes on x64 Windows");
+static_assert(offsetof(DOCINFOW, lpszDocName) == 8);
+static_assert(offsetof(DOCINFOW, lpszOutput) == 16);
+static_assert(offsetof(DOCINFOW, lpszDatatype) == 24);
+static_assert(offsetof(DOCINFOW, fwType) == 32);
+#endif
+
+// DOCINFOW fwType
+#define DI_APPBANDING            0x00000001
+#define DI_ROPS_READ_DESTINATION 0x00000002
+
+// Failure results of StartDocW, StartPage, EndPage, EndDoc and AbortDoc (success is above 0).
+#define SP_NOTREPORTED 0x4000
+#define SP_ERROR       (-1)
+#define SP_APPABORT    (-2)
+#define SP_USERABORT   (-3)
+#define SP_OUTOFDISK   (-4)
+#define SP_OUTOFMEMORY (-5)
+
+// GetDeviceCaps indexes.
+#define DRIVERVERSION   0
+#define TECHNOLOGY      2
+#define HORZSIZE        4   // millimetres
+#define VERTSIZE        6
+#define HORZRES         8   // pixels of the printable area
+#define VERTRES         10
+#define BITSPIXEL       12
+#define PLANES          14
+#define NUMBRUSHES      16
+#define NUMPENS         18
+#define NUMMARKERS      20
+#define NUMFONTS        22
+#define NUMCOLORS       24
+#define PDEVICESIZE     26
+#define CURVECAPS       28
+#define LINECAPS        30
+#define POLYGONALCAPS   32
+#define TEXTCAPS        34
+#define CLIPCAPS        36
+#define RASTERCAPS      38
+#define ASPECTX         40
+#define ASPECTY         42
+#define ASPECTXY        44
+#define LOGPIXELSX      88
+#define LOGPIXELSY      90
+#define SIZEPALETTE     104
+#define NUMRESERVED     106
+#define COLORRES        108
+#define PHYSICALWIDTH   110  // pixels of the whole page
+#define PHYSICALHEIGHT  111
+#define PHYSICALOFFSETX 112  // pixels from the page's edge to the printable area
+#define PHYSICALOFFSETY 113
+#define SCALINGFACTORX  114
+#define SCALINGFACTORY  115
+#define VREFRESH        116
+#define DESKTOPVERTRES  117
+#define DESKTOPHORZRES  118
+#define BLTALIGNMENT    119
+#define SHADEBLENDCAPS  120
+#define COLORMGMTCAPS   121
+
+// RASTERCAPS (GDIINFO flRaster)
+#define RC_NONE         0x0000
+#define RC_BITBLT       0x0001
+#define RC_BANDING      0x0002
+#define RC_SCALING      0x0004
+#define RC_BITMAP64     0x0008
+#define RC_GDI20_OUTPUT 0x0010
+#define RC_GDI20_STATE  0x0020
+#define RC_SAVEBITMAP   0x0040
+#define RC_DI_BITMAP    0x0080
+#define RC_PALETTE      0x0100
+#define RC_DIBTODEV     0x0200
+#define RC_BIGFONT      0x0400
+#define RC_STRETCHBLT   0x0800
+#define RC_FLOODFILL    0x1000
+#define RC_STRETCHDIB   0x2000
+#define RC_OP_DX_OUTPUT 0x4000
+#define RC_DEVBITS      0x8000
+
+// CLIPCAPS
+#define CP_NONE      0
+#define CP_RECTANGLE 1
+#define CP_REGION    2
+
+// Escapes that Escape itself answers from the device capabilities (output: a POINT).
+#define NEWFRAME          1
+#define ABORTDOC          2
+#define NEXTBAND          3
+#define SETABORTPROC      9
+#define STARTDOC          10
+#define ENDDOC            11
+#define GETPHYSPAGESIZE   12
+#define GETPRINTINGOFFSET 13
+#define GETSCALINGFACTOR  14
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A printer DC: lpszDriver is "WINSPOOL", NULL or the printer's driver name, lpszDevice the
+// printer's name, lpszPort is not used, pdm the application's device mode or NULL. NULL on failure.
+HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR lpszPort, const DEVMODEW* pdm);
+BOOL WINAPI DeleteDC(HDC hdc);
+// A new device mode for the DC between pages (also inside a document). hdc, or NULL on failure.
+HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm);
+
+// The spooler job id (above 0), or SP_ERROR.
+int WINAPI StartDocW(HDC hdc, const DOCINFOW* lpdi);
+int WINAPI EndDoc(HDC hdc);
+int WINAPI AbortDoc(HDC hdc);
+int WINAPI StartPage(HDC hdc);
+int WINAPI EndPage(HDC hdc);
+
+// The driver's answer (0: not supported; negative: failed).
+int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInData, int cjOutput, LPSTR lpOutData);
+int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut);
+
+int WINAPI GetDeviceCaps(HDC hdc, int index);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define CreateDC CreateDCW
+#define ResetDC  ResetDCW
+#define StartDoc StartDocW

@@ -371,3 +371,187 @@ static_assert(offsetof(DRIVER_INFO_3W, pHelpFile) == 48);
 static_assert(offsetof(DRIVER_INFO_3W, pDependentFiles) == 56);
 static_assert(offsetof(DRIVER_INFO_3W, pDefaultDataType) == 72);
 #endif
+
+// =============================================================================================
+// Jobs and ports
+//
+// A document is started on a printer handle (StartDocPrinterW gives its job id), its bytes are
+// sent with WritePrinter (declared above) and it is ended with EndDocPrinter or given up with
+// AbortPrinter. Where the bytes go is decided by the printer's port (pPortName) or by
+// DOC_INFO_1 pOutputFile; EnumPortsW lists the machine's ports. GetJobW, EnumJobsW and
+// EnumPortsW use the buffer protocol described at the top of this header.
+// =============================================================================================
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct _DOC_INFO_1W {
+  LPWSTR pDocName;
+  LPWSTR pOutputFile;  // a file that takes the job's bytes instead of the port; NULL for the port
+  LPWSTR pDatatype;    // NULL for the datatype of the handle or of the printer
+} DOC_INFO_1W, *PDOC_INFO_1W, *LPDOC_INFO_1W;
+
+typedef struct _JOB_INFO_1W {
+  DWORD      JobId;
+  LPWSTR     pPrinterName;
+  LPWSTR     pMachineName;
+  LPWSTR     pUserName;
+  LPWSTR     pDocument;
+  LPWSTR     pDatatype;
+  LPWSTR     pStatus;
+  DWORD      Status;
+  DWORD      Priority;
+  DWORD      Position;
+  DWORD      TotalPages;
+  DWORD      PagesPrinted;
+  SYSTEMTIME Submitted;  // UTC
+} JOB_INFO_1W, *PJOB_INFO_1W, *LPJOB_INFO_1W;
+
+typedef struct _JOB_INFO_2W {
+  DWORD      JobId;
+  LPWSTR     pPrinterName;
+  LPWSTR     pMachineName;
+  LPWSTR     pUserName;
+  LPWSTR     pDocument;
+  LPWSTR     pNotifyName;
+  LPWSTR     pDatatype;
+  LPWSTR     pPrintProcessor;
+  LPWSTR     pParameters;
+  LPWSTR     pDriverName;
+  LPDEVMODEW pDevMode;
+  LPWSTR     pStatus;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD      Status;
+  DWORD      Priority;
+  DWORD      Position;
+  DWORD      StartTime;
+  DWORD      UntilTime;
+  DWORD      TotalPages;
+  DWORD      Size;
+  SYSTEMTIME Submitted;  // UTC
+  DWORD      Time;       // milliseconds the job has been printing
+  DWORD      PagesPrinted;
+} JOB_INFO_2W, *PJOB_INFO_2W, *LPJOB_INFO_2W;
+
+typedef struct _PORT_INFO_1W {
+  LPWSTR pName;
+} PORT_INFO_1W, *PPORT_INFO_1W, *LPPORT_INFO_1W;
+
+typedef struct _PORT_INFO_2W {
+  LPWSTR pPortName;
+  LPWSTR pMonitorName;
+  LPWSTR pDescription;
+  DWORD  fPortType;
+  DWORD  Reserved;
+} PORT_INFO_2W, *PPORT_INFO_2W, *LPPORT_INFO_2W;
+
+// JOB_INFO Status
+#define JOB_STATUS_PAUSED            0x00000001
+#define JOB_STATUS_ERROR             0x00000002
+#define JOB_STATUS_DELETING          0x00000004
+#define JOB_STATUS_SPOOLING          0x00000008
+#define JOB_STATUS_PRINTING          0x00000010
+#define JOB_STATUS_OFFLINE           0x00000020
+#define JOB_STATUS_PAPEROUT          0x00000040
+#define JOB_STATUS_PRINTED           0x00000080
+#define JOB_STATUS_DELETED           0x00000100
+#define JOB_STATUS_BLOCKED_DEVQ      0x00000200
+#define JOB_STATUS_USER_INTERVENTION 0x00000400
+#define JOB_STATUS_RESTART           0x00000800
+#define JOB_STATUS_COMPLETE          0x00001000
+#define JOB_STATUS_RETAINED          0x00002000
+
+// SetJobW Command
+#define JOB_CONTROL_PAUSE             1
+#define JOB_CONTROL_RESUME            2
+#define JOB_CONTROL_CANCEL            3
+#define JOB_CONTROL_RESTART           4
+#define JOB_CONTROL_DELETE            5
+#define JOB_CONTROL_SENT_TO_PRINTER   6
+#define JOB_CONTROL_LAST_PAGE_EJECTED 7
+
+// JOB_INFO Position given to SetJobW: leave the job where it is.
+#define JOB_POSITION_UNSPECIFIED 0
+
+// PORT_INFO_2 fPortType
+#define PORT_TYPE_WRITE        0x0001
+#define PORT_TYPE_READ         0x0002
+#define PORT_TYPE_REDIRECTED   0x0004
+#define PORT_TYPE_NET_ATTACHED 0x0008
+
+// Level 1. The job id, or 0 with the last error (ERROR_INVALID_PRINTER_STATE when the handle has
+// a document in progress already).
+DWORD WINAPI StartDocPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pDocInfo);
+BOOL WINAPI StartPagePrinter(HANDLE hPrinter);
+BOOL WINAPI EndPagePrinter(HANDLE hPrinter);
+BOOL WINAPI EndDocPrinter(HANDLE hPrinter);
+// Gives up the document in progress: the job is deleted with what its output received.
+BOOL WINAPI AbortPrinter(HANDLE hPrinter);
+// Sends bytes after a failed WritePrinter, then waits cSleep milliseconds.
+BOOL WINAPI FlushPrinter(HANDLE hPrinter, LPVOID pBuf, DWORD cbBuf, LPDWORD pcWritten, DWORD cSleep);
+
+// Levels 1 and 2. An unknown job id fails with ERROR_INVALID_PARAMETER.
+BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+// Level 0 (a command alone), 1 or 2 (the record's settable members, then the command if any).
+BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
+// The jobs at queue positions FirstJob .. FirstJob + NoJobs - 1 (FirstJob counts from 0).
+BOOL WINAPI EnumJobsW(HANDLE hPrinter, DWORD FirstJob, DWORD NoJobs, DWORD Level, LPBYTE pJob, DWORD cbBuf,
+                      LPDWORD pcbNeeded, LPDWORD pcReturned);
+
+// Levels 1 and 2; pName NULL or empty for the local machine.
+BOOL WINAPI EnumPortsW(LPWSTR pName, DWORD Level, LPBYTE pPort, DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+
+typedef DOC_INFO_1W   DOC_INFO_1;
+typedef PDOC_INFO_1W  PDOC_INFO_1;
+typedef LPDOC_INFO_1W LPDOC_INFO_1;
+typedef JOB_INFO_1W   JOB_INFO_1;
+typedef PJOB_INFO_1W  PJOB_INFO_1;
+typedef LPJOB_INFO_1W LPJOB_INFO_1;
+typedef JOB_INFO_2W   JOB_INFO_2;
+typedef PJOB_INFO_2W  PJOB_INFO_2;
+typedef LPJOB_INFO_2W LPJOB_INFO_2;
+typedef PORT_INFO_1W   PORT_INFO_1;
+typedef PPORT_INFO_1W  PPORT_INFO_1;
+typedef LPPORT_INFO_1W LPPORT_INFO_1;
+typedef PORT_INFO_2W   PORT_INFO_2;
+typedef PPORT_INFO_2W  PPORT_INFO_2;
+typedef LPPORT_INFO_2W LPPORT_INFO_2;
+
+#define StartDocPrinter StartDocPrinterW
+#define GetJob          GetJobW
+#define SetJob          SetJobW
+#define EnumJobs        EnumJobsW
+#define EnumPorts       EnumPortsW
+
+#ifdef __cplusplus
+}  // extern "C"
+
+static_assert(sizeof(DOC_INFO_1W) == 24);
+static_assert(offsetof(DOC_INFO_1W, pOutputFile) == 8);
+static_assert(offsetof(DOC_INFO_1W, pDatatype) == 16);
+static_assert(sizeof(JOB_INFO_1W) == 96);
+static_assert(offsetof(JOB_INFO_1W, pPrinterName) == 8);
+static_assert(offsetof(JOB_INFO_1W, pDocument) == 32);
+static_assert(offsetof(JOB_INFO_1W, pStatus) == 48);
+static_assert(offsetof(JOB_INFO_1W, Status) == 56);
+static_assert(offsetof(JOB_INFO_1W, Position) == 64);
+static_assert(offsetof(JOB_INFO_1W, PagesPrinted) == 72);
+static_assert(offsetof(JOB_INFO_1W, Submitted) == 76);
+static_assert(sizeof(JOB_INFO_2W) == 160);
+static_assert(offsetof(JOB_INFO_2W, pNotifyName) == 40);
+static_assert(offsetof(JOB_INFO_2W, pParameters) == 64);
+static_assert(offsetof(JOB_INFO_2W, pDevMode) == 80);
+static_assert(offsetof(JOB_INFO_2W, pSecurityDescriptor) == 96);
+static_assert(offsetof(JOB_INFO_2W, Status) == 104);
+static_assert(offsetof(JOB_INFO_2W, Position) == 112);
+static_assert(offsetof(JOB_INFO_2W, Size) == 128);
+static_assert(offsetof(JOB_INFO_2W, Submitted) == 132);
+static_assert(offsetof(JOB_INFO_2W, Time) == 148);
+static_assert(offsetof(JOB_INFO_2W, PagesPrinted) == 152);
+static_assert(sizeof(PORT_INFO_1W) == 8);
+static_assert(sizeof(PORT_INFO_2W) == 32);
+static_assert(offsetof(PORT_INFO_2W, pDescription) == 16);
+static_assert(offsetof(PORT_INFO_2W, fPortType) == 24);
+static_assert(offsetof(PORT_INFO_2W, Reserved) == 28);
+#endif

@@ -14,4 +14,11 @@ namespace platform {
 std::u16string AnsiToWide(std::string_view text);
 std::string WideToAnsi(std::u16string_view text);
 
+// A NULL-safe view of an ANSI argument: false for NULL.
+inline bool AnsiArgument(LPCSTR text, std::u16string* wide) {
+  if (!text) return false;
+  *wide = AnsiToWide(std::string_view(text));
+  return true;
+}
+
 }  // namespace platform

@@ -23,7 +23,7 @@
 #include <mutex>
 #include <vector>
 
-#include "kernel/cp1252.h"
+#include "kernel/ansi.h"
 #include "kernel/handles.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"

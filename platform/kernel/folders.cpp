@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "kernel/cp1252.h"
+#include "kernel/ansi.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"
 #include "shlobj.h"
@@ -23,7 +23,7 @@ BOOL Fail(DWORD error) {
 
 // The ANSI form of a folder call: the same buffer rule, counted in bytes of code page 1252.
 UINT CopyOutAnsi(const std::u16string& text, LPSTR buffer, UINT size) {
-  return CopyOutPath(WideToCp1252(text), buffer, size);
+  return CopyOutPath(WideToAnsi(text), buffer, size);
 }
 
 // The Windows path of a shell folder, or empty for a CSIDL we do not know.
@@ -168,7 +168,7 @@ extern "C" HRESULT WINAPI SHGetFolderPathA(HWND hwnd, int csidl, HANDLE hToken, 
   HRESULT hr = SHGetFolderPathW(hwnd, csidl, hToken, dwFlags, wide);
   pszPath[0] = 0;
   if (hr != S_OK) return hr;
-  std::string ansi = WideToCp1252(wide);
+  std::string ansi = WideToAnsi(wide);
   if (ansi.size() >= MAX_PATH) return E_FAIL;
   for (size_t i = 0; i <= ansi.size(); ++i) pszPath[i] = ansi.c_str()[i];
   return S_OK;

@@ -21,7 +21,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "kernel/cp1252.h"
+#include "kernel/ansi.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"
 #include "kernel/profile_file.h"
@@ -79,7 +79,7 @@ std::vector<std::u16string> DecodeProfileText(const std::string& bytes, ProfileE
     text = Utf8ToUtf16(std::string_view(bytes).substr(3));
   } else {
     *encoding = ProfileEncoding::kAnsi;
-    text = Cp1252ToWide(bytes);
+    text = AnsiToWide(bytes);
   }
   // Lines end with CR LF or LF alone.
   std::vector<std::u16string> lines;
@@ -122,7 +122,7 @@ std::string EncodeProfileText(const std::vector<std::u16string>& lines, ProfileE
       out = "\xEF\xBB\xBF" + Utf16ToUtf8(text);
       break;
     case ProfileEncoding::kAnsi:
-      out = WideToCp1252(text);
+      out = WideToAnsi(text);
       break;
   }
   return out;
@@ -579,7 +579,7 @@ DWORD CopyAnswer(const Answer& a, C* buffer, DWORD size, std::basic_string<C> (*
 }
 
 std::u16string AsWide(const std::u16string& s) { return s; }
-std::string AsAnsi(const std::u16string& s) { return WideToCp1252(s); }
+std::string AsAnsi(const std::u16string& s) { return WideToAnsi(s); }
 
 // Rtl-style conversion: blanks, one sign, a 0x/0o/0b prefix or decimal, digits up to the first
 // other character, wrapping in 32 bits.
@@ -630,7 +630,7 @@ std::vector<std::u16string> SplitDoubleNul(LPCWSTR list) {
 // ANSI arguments: NULL stays NULL.
 struct Wide {
   explicit Wide(LPCSTR s) : null(s == nullptr) {
-    if (s) text = Cp1252ToWide(std::string_view(s));
+    if (s) text = AnsiToWide(std::string_view(s));
   }
   LPCWSTR get() const { return null ? nullptr : text.c_str(); }
   bool null;
@@ -762,7 +762,7 @@ extern "C" BOOL WINAPI WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpSt
   std::u16string list;
   for (LPCSTR p = lpString; *p;) {
     size_t n = strlen(p);
-    list += Cp1252ToWide(std::string_view(p, n));
+    list += AnsiToWide(std::string_view(p, n));
     list += u'\0';
     p += n + 1;
   }

@@ -40,6 +40,11 @@ class PrinterHandle final : public KernelObject {
   std::u16string datatype;
   std::vector<BYTE> devMode;
 
+  // The document in progress on this handle, from StartDocPrinterW to EndDocPrinter or
+  // AbortPrinter (jobs.cpp owns it and guards it with its job lock). Releasing the handle with a
+  // document still open ends the document.
+  std::shared_ptr<void> document;
+
  private:
   const bool server_;
   mutable std::mutex lock_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "windows.h"
@@ -61,5 +62,88 @@ struct PrinterInstall {
 // ERROR_SUCCESS, or the Windows error of the step that failed (a printer that exists already
 // gives ERROR_PRINTER_ALREADY_EXISTS, the driver staying installed).
 DWORD InstallPrinter(const PrinterInstall& install);
+
+// ---------------------------------------------------------------------------------------------
+// Jobs and ports (jobs.cpp, ports.cpp)
+// ---------------------------------------------------------------------------------------------
+
+// Where a job's bytes go, in this order:
+//   - DOC_INFO_1 pOutputFile, when given, whatever the port;
+//   - "FILE:" without an output file: nobody can be asked for a file name on this machine, so the
+//     document does not start (ERROR_CANCELLED, as when the user cancels the prompt);
+//   - "NUL:": the bytes are taken and thrown away;
+//   - a port whose name is a Windows path ("C:\out\job.prn"): that file, as Windows' Local Port
+//     monitor treats such a port, listed or not;
+//   - a port added with AddPort with an output file: that file;
+//   - any other port has no device here and the document does not start: ERROR_UNKNOWN_PORT for
+//     a port the machine does not know, ERROR_NOT_SUPPORTED for a known one without a file.
+// Each job creates its file afresh (the file is replaced), and the file is closed at
+// EndDocPrinter; AbortPrinter and a deleted job remove it. Files are opened through the
+// platform's file calls, so only paths inside the machine folder can be reached.
+//
+// The Local Port monitor's ports are the values of the key
+//   HKLM\SOFTWARE\Microsoft\Windows NT\CurrentVersion\Ports
+// as Windows keeps them; the data of a value, empty on Windows, is the port's output file here.
+// "FILE:" and "NUL:" are always there. Ports of other monitors are the keys
+//   HKLM\SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor>\Ports\<port>
+// with the values "Description" and "Output File".
+inline constexpr char16_t kLocalPortMonitor[] = u"Local Port";
+
+struct PortInstall {
+  std::u16string name;
+  std::u16string monitor = kLocalPortMonitor;
+  std::u16string description;  // PORT_INFO_2 pDescription; empty: the monitor's name
+  std::u16string outputFile;   // Windows path of the file standing for the device; may be empty
+};
+// ERROR_SUCCESS; ERROR_INVALID_NAME for an empty name, a control character, or a backslash in
+// the name of another monitor's port or in the monitor's name; ERROR_ALREADY_EXISTS when some
+// monitor has the name already (compared without regard to case).
+DWORD AddPort(const PortInstall& port);
+// ERROR_SUCCESS, or ERROR_UNKNOWN_PORT ("FILE:" and "NUL:" cannot be removed).
+DWORD RemovePort(std::u16string_view name);
+
+// An output failure that tests set, or that the environment asks for a whole run:
+//   PRINTHOST_WRITEPRINTER_FAIL_AFTER=<n>[bytes|calls][,disk-full][,once]
+// Each job counts its own WritePrinter calls and bytes from StartDocPrinterW. After n calls the
+// next call fails and takes nothing; after n bytes the call that goes beyond them takes what is
+// left up to n, then fails. A failing call returns FALSE with ERROR_WRITE_FAULT (ERROR_DISK_FULL
+// with "disk-full") and *pcWritten the bytes it took. Every later call of the job fails too, as
+// with a full disk, unless "once": then only the first failing call fails.
+struct WriteFault {
+  enum class Trigger { kNone, kAfterCalls, kAfterBytes };
+  Trigger trigger = Trigger::kNone;
+  ULONGLONG count = 0;
+  DWORD error = ERROR_WRITE_FAULT;
+  bool once = false;
+};
+// The fault for every job from now on, over the environment's, until ClearWriteFault.
+void SetWriteFault(const WriteFault& fault);
+void ClearWriteFault();
+// The environment's text as a fault; false when it is not one.
+bool ParseWriteFault(std::string_view text, WriteFault* fault);
+
+// Every WritePrinter call of this process while recording is on, in order, failed ones too.
+struct WriteCall {
+  DWORD jobId;    // 0 when the call had no document to write to
+  DWORD size;     // cbBuf
+  DWORD written;  // *pcWritten
+  BOOL ok;
+  DWORD error;    // the last error of a failed call
+};
+void StartWriteRecording();  // forgets what was recorded before
+void StopWriteRecording();
+std::vector<WriteCall> RecordedWrites();
+std::vector<DWORD> RecordedWriteSizes();
+
+// Records while it lives.
+class ScopedWriteRecording {
+ public:
+  ScopedWriteRecording() { StartWriteRecording(); }
+  ~ScopedWriteRecording() { StopWriteRecording(); }
+  ScopedWriteRecording(const ScopedWriteRecording&) = delete;
+  ScopedWriteRecording& operator=(const ScopedWriteRecording&) = delete;
+  std::vector<WriteCall> calls() const { return RecordedWrites(); }
+  std::vector<DWORD> sizes() const { return RecordedWriteSizes(); }
+};
 
 }  // namespace platform::spooler

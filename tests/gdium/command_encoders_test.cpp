@@ -12,7 +12,6 @@
 
 namespace {
 
-using gdium_test::Recorder;
 using gdium_test::TestDevice;
 
 // The logical page of these tests: 4800 x 6600 dots, so that an HP-GL/2 Y is 6600 - y.
@@ -395,7 +394,7 @@ TEST(LanguageSwitch, TakeBackInsideTheBuffer) {
     SetHpglMode(device.get(), kHpglContext);
     ASSERT_TRUE(FlushSpoolBuffer(device.get()));
     SetHpglMode(device.get(), kPclContext);
-    EXPECT_EQ(Recorder().bytes, "\x1B%0B");
+    EXPECT_EQ(device.Sent(), "\x1B%0B");
     EXPECT_EQ(device.Output(), "\x1B%0B\x1B%0A");
   }
   {
@@ -405,7 +404,7 @@ TEST(LanguageSwitch, TakeBackInsideTheBuffer) {
     DWORD written = 0;
     WriteSpoolData(device.get(), filler.data(), 4094, &written);
     SetHpglMode(device.get(), kHpglContext);
-    EXPECT_EQ(Recorder().writeSizes, std::vector<DWORD>{4096});
+    EXPECT_EQ(device.WriteSizes(), std::vector<DWORD>{4096});
     SetHpglMode(device.get(), kPclContext);
     EXPECT_EQ(device.Output(), filler + "\x1B%0B\x1B%0A");
   }
@@ -600,7 +599,7 @@ TEST(CommandStream, SameBytesAcrossBufferBoundaries) {
     WriteSpoolData(device.get(), pad.data(), static_cast<DWORD>(pad.size()), &written);
     for (int round = 0; round < 200; ++round) drawing(device.get(), round);
     EXPECT_EQ(device.Output(), pad + reference) << "filler " << filler;
-    for (DWORD size : Recorder().writeSizes) EXPECT_EQ(size, 4096u);
+    for (DWORD size : device.WriteSizes()) EXPECT_EQ(size, 4096u);
   }
 }
 

@@ -9,7 +9,6 @@
 
 namespace {
 
-using gdium_test::Recorder;
 using gdium_test::TestDevice;
 
 std::string Pattern(size_t length, int seed) {
@@ -54,8 +53,8 @@ TEST(SpoolBuffer, SendsFullBuffersAndTheRestAtEachFlush) {
     EXPECT_EQ(device->spoolBuffer.count, c.keptBeforeFlush);
     EXPECT_EQ(device->spoolBuffer.cur, device->spoolBuffer.base + c.keptBeforeFlush);
     ASSERT_TRUE(FlushSpoolBuffer(device.get()));
-    EXPECT_EQ(Recorder().writeSizes, c.writeSizes) << "pieces " << c.pieces.size();
-    EXPECT_EQ(Recorder().bytes, expected);
+    EXPECT_EQ(device.WriteSizes(), c.writeSizes) << "pieces " << c.pieces.size();
+    EXPECT_EQ(device.Sent(), expected);
     EXPECT_EQ(device->spoolBuffer.count, 0u);
   }
 }
@@ -70,7 +69,7 @@ TEST(SpoolBuffer, EmptyAndInvalidWrites) {
   EXPECT_FALSE(WriteSpoolData(nullptr, "abc", 3, &written));
   EXPECT_EQ(device->spoolBuffer.count, 0u);
   EXPECT_TRUE(FlushSpoolBuffer(device.get()));
-  EXPECT_TRUE(Recorder().writeSizes.empty()) << "an empty buffer is not sent";
+  EXPECT_TRUE(device.WriteSizes().empty()) << "an empty buffer is not sent";
   EXPECT_FALSE(FlushSpoolBuffer(nullptr));
 
   // Before StartDoc there is no buffer: the bytes are refused, not written into nowhere.
@@ -83,44 +82,54 @@ TEST(SpoolBuffer, EmptyAndInvalidWrites) {
 // A failed WritePrinter sets the sticky failure bit; from then on nothing more reaches the
 // spooler (the stream would have a hole) and every write and flush of data reports failure.
 TEST(SpoolBuffer, FailedWriteIsStickyAndStopsTheStream) {
+  using platform::spooler::WriteFault;
   struct Case {
     const char* what;
-    DWORD shortBy;  // 0: WritePrinter returns FALSE; else it reports fewer bytes than given
+    WriteFault::Trigger trigger;
+    ULONGLONG count;
+    DWORD written;  // what the call reports as taken
   };
-  for (const Case c : {Case{"failed call", 0}, Case{"short write", 1}}) {
+  const Case cases[] = {
+      {"second call fails", WriteFault::Trigger::kAfterCalls, 1, 4096},
+      {"second call takes part and fails", WriteFault::Trigger::kAfterBytes, 6000, 6000},
+  };
+  for (const Case& c : cases) {
     TestDevice device;
-    Recorder().failCall = 1;
-    Recorder().shortBy = c.shortBy;
+    ASSERT_TRUE(device.started());
+    WriteFault fault;
+    fault.trigger = c.trigger;
+    fault.count = c.count;
+    platform::spooler::SetWriteFault(fault);
     DWORD written = 0;
     std::string bytes = Pattern(10000, 3);
     EXPECT_FALSE(Write(device, bytes, &written)) << c.what;
-    EXPECT_EQ(written, 4096u) << c.what << ": only the piece the spooler took counts as written";
+    EXPECT_EQ(written, c.written) << c.what << ": only what the spooler took counts as written";
     EXPECT_NE(device->jobFlags & kJobWriteFailed, 0u);
-    EXPECT_EQ(Recorder().writeSizes, (std::vector<DWORD>{4096, 4096}));
-    EXPECT_EQ(Recorder().bytes, bytes.substr(0, 4096));
+    EXPECT_EQ(device.WriteSizes(), (std::vector<DWORD>{4096, 4096}));
+    EXPECT_EQ(device.Sent(), bytes.substr(0, c.written));
 
     // Later writes and flushes fail without calling the spooler again.
+    platform::spooler::ClearWriteFault();
     EXPECT_FALSE(Write(device, "more", &written));
     EXPECT_EQ(written, 0u);
     EXPECT_EQ(device->spoolBuffer.count, 0u);
     EXPECT_TRUE(FlushSpoolBuffer(device.get())) << "nothing is held, so there is nothing to fail";
-    EXPECT_EQ(Recorder().writeSizes.size(), 2u);
     // The command writers report TRUE by contract; the bit carries the failure.
     EXPECT_TRUE(WritePclCommand(device.get(), "\x1B*c", 't', "0", TRUE));
     EXPECT_TRUE(WriteSpoolStrings(device.get(), "a", "b", "c"));
-    EXPECT_EQ(Recorder().writeSizes.size(), 2u);
+    EXPECT_EQ(device.WriteSizes().size(), 2u);
     EXPECT_NE(device->jobFlags & kJobWriteFailed, 0u);
   }
 }
 
 TEST(SpoolBuffer, FlushFailureOnAnEmptyBufferStillSucceedsButKeepsTheBit) {
   TestDevice device;
-  Recorder().failCall = 0;
+  gdium_test::Recorder().failCall = 0;
   ASSERT_TRUE(Write(device, "PU1,1"));
   EXPECT_FALSE(FlushSpoolBuffer(device.get()));
   EXPECT_NE(device->jobFlags & kJobWriteFailed, 0u);
   EXPECT_FALSE(FlushSpoolBuffer(device.get())) << "held bytes are not sent again after a failure";
-  EXPECT_EQ(Recorder().writeSizes.size(), 1u);
+  EXPECT_EQ(device.WriteSizes().size(), 1u);
   device->spoolBuffer.count = 0;  // the page end empties its buffer by hand
   device->spoolBuffer.cur = device->spoolBuffer.base;
   EXPECT_TRUE(FlushSpoolBuffer(device.get()));
@@ -158,6 +167,19 @@ TEST(CommandWriters, StringsAndPclGroups) {
     WritePclCommand(device.get(), s.prefix, s.terminator, s.value, s.close);
     EXPECT_EQ(device.Take(), s.bytes) << s.bytes;
   }
+}
+
+TEST(CommandWriters, PrefixesUpToSevenCharactersJoinTheirGroup) {
+  TestDevice device;
+  WritePclCommand(device.get(), "\x1B(s1234", 'a', "1", FALSE);  // seven characters
+  WritePclCommand(device.get(), "\x1B(s1234", 'b', "2", TRUE);
+  EXPECT_EQ(device.Take(), "\x1B(s12341a2B");
+  WritePclCommand(device.get(), "\x1B(s12345", 'a', "1", FALSE);  // eight: cannot be kept
+  WritePclCommand(device.get(), "\x1B(s12345", 'b', "2", TRUE);
+  EXPECT_EQ(device.Take(), "\x1B(s123451a\x1B(s123452B");
+  WritePclCommand(device.get(), "\x1B*c", 'a', "1", FALSE);
+  WritePclCommand(device.get(), "\x1B*", 'b', "2", TRUE);  // a shorter prefix is another one
+  EXPECT_EQ(device.Take(), "\x1B*c1a\x1B*2B");
 }
 
 TEST(CommandWriters, CombinedNumberCommands) {

@@ -12,6 +12,7 @@
 
 #include "model/device_options.h"
 #include "settings_entries_fixture.h"
+#include "support/scoped_env.h"
 #include "spooler/spooler.h"
 
 namespace {
@@ -25,19 +26,9 @@ constexpr char16_t kPrinterName[] = u"Office Colour";
 constexpr char kSectionHeader[] = "[Office Colour, Device Option]\r\n";
 
 // Runs the test under another Windows version, as PRINTHOST_WINVER selects it.
-class ScopedWindowsVersion {
+class ScopedWindowsVersion : public testing_support::ScopedEnv {
  public:
-  explicit ScopedWindowsVersion(const char* version) {
-    if (const char* old = getenv("PRINTHOST_WINVER")) previous_ = old;
-    setenv("PRINTHOST_WINVER", version, 1);
-  }
-  ~ScopedWindowsVersion() {
-    if (previous_) setenv("PRINTHOST_WINVER", previous_->c_str(), 1);
-    else unsetenv("PRINTHOST_WINVER");
-  }
-
- private:
-  std::optional<std::string> previous_;
+  explicit ScopedWindowsVersion(const char* version) : ScopedEnv("PRINTHOST_WINVER", version) {}
 };
 
 class DeviceOptionsTest : public SettingsEntriesTest {

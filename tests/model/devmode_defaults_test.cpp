@@ -13,6 +13,7 @@
 
 #include "model/devmode_defaults.h"
 #include "model/devmode_fixture.h"
+#include "model/devmode_merge.h"
 #include "model/model_queries.h"
 #include "model/paper_queries.h"
 #include "model/sample_models.h"
@@ -429,15 +430,10 @@ TEST_F(DevmodeDefaults, EncryptedJobsOnlyBeforeWindowsVista) {
 }
 
 TEST_F(DevmodeDefaults, NamesAreCutTo31Characters) {
-  // A model whose driver name is longer than the field: its record under the long name.
+  // A model whose driver name is longer than the field.
   const std::u16string longName = u"KELV Colour 5400 PCL with a forty char";
   ASSERT_GT(longName.size(), 31u);
-  ModelRecord* colour = Record(kSampleColourModel);
-  ASSERT_NE(colour, nullptr);
-  auto record = std::make_unique<ModelRecord>(*colour);
-  lstrcpynW(record->Info.ModelName, longName.c_str(), MODEL_NAME_CCH);
-  lstrcpynW(record->Defaults.ModelName, longName.c_str(), MODEL_DEFAULTS_NAME_CCH);
-  sample_models::Records().push_back(std::move(record));
+  AddColourModelCopy(longName, "KVLONG");
   const std::u16string longPrinter = u"A printer name of more than thirty-one characters";
 
   DriverDevmode reference = Defaults(kSampleColourModel);
@@ -452,6 +448,27 @@ TEST_F(DevmodeDefaults, NamesAreCutTo31Characters) {
   EXPECT_EQ(std::memcmp(&d.Private, &reference.Private, offsetof(PrivateDevmode, ModelName)), 0);
   EXPECT_EQ(std::memcmp(&d.Private.MaxPageLength, &reference.Private.MaxPageLength,
                         sizeof(PrivateDevmode) - offsetof(PrivateDevmode, MaxPageLength)), 0);
+
+  // The cut name still finds its model: the merge takes over a device mode of it.
+  for (DevmodeBuild build : kBuilds) {
+    SCOPED_TRACE(BuildName(build));
+    DriverDevmode cur;
+    ASSERT_EQ(FillDevmodeDefaults(&cur, FindDevmodeModel(longName.c_str(), build), u"Printer",
+                                  longName.c_str(), build), 1);
+    DriverDevmode in = cur;
+    in.Private.JobPin = 77;
+    in.Public.dmFields = DM_COPIES;
+    in.Public.dmCopies = 3;
+    ASSERT_EQ(MergeDevmodeBounded(&cur, &in.Public, DEVMODE_STATED_SIZE, build), 1);
+    EXPECT_EQ(cur.Private.JobPin, 77u);
+    EXPECT_EQ(cur.Public.dmCopies, 3);
+    EXPECT_EQ(FindDevmodeModelOf(&cur.Private, build), FindDevmodeModel(longName.c_str(), build));
+  }
+  // A full field of another name finds nothing.
+  DriverDevmode other = d;
+  other.Private.ModelName[30] = u'#';
+  EXPECT_EQ(FindDevmodeModelOf(&other.Private, DEVMODE_BUILD_INTERFACE), nullptr);
+  EXPECT_EQ(MergeDevmode(&other, &d.Public), 0);
 }
 
 TEST_F(DevmodeDefaults, NoDefaultsWithoutTheModel) {

@@ -17,6 +17,7 @@
 #include "model/devmode_defaults.h"
 #include "model/model_queries.h"
 #include "model/model_record.h"
+#include "model/model_table.h"
 #include "model/sample_models.h"
 
 namespace devmode_testing {
@@ -78,11 +79,41 @@ class CallerDevmode {
 
 class DevmodeMachine : public sample_models::SampleMachine {
  protected:
+  // Both sample models in the model table, loaded as the entry points load them.
   void SetUp() override {
     SampleMachine::SetUp();
     if (HasFatalFailure()) return;
     Start();
-    LoadModels();
+    FreeModelTable();
+    LoadModelData(kSampleColourModel, NULL, FALSE);
+    LoadModelData(kSampleSmallModel, NULL, FALSE);
+    ASSERT_NE(FindModelRecord(kSampleColourModel), nullptr);
+    ASSERT_NE(FindModelRecord(kSampleSmallModel), nullptr);
+  }
+
+  void TearDown() override {
+    FreeModelTable();
+    SampleMachine::TearDown();
+  }
+
+  // Another model for the tests: a section of KELV.DAT named `model` whose files are copies of
+  // the colour model's, loaded into the table.
+  void AddColourModelCopy(const std::u16string& model, const std::string& fileBase) {
+    const std::string folder = driverFolder_ + "/";
+    for (const char* suffix : {"", "C"}) {
+      std::string text = testing_support::TestMachine::ReadFile(folder + "KV5400" + suffix + ".DAT");
+      ASSERT_FALSE(text.empty());
+      ASSERT_TRUE(testing_support::TestMachine::WriteFile(folder + fileBase + suffix + ".DAT", text));
+    }
+    std::string data = testing_support::TestMachine::ReadFile(folder + "KELV.DAT");
+    // KELV.DAT is an ANSI file: the name in code page 1252.
+    std::string section;
+    for (char16_t c : model) section.push_back(c < 0x100 ? static_cast<char>(c) : '?');
+    data += "\r\n[" + section + "]\r\nDefaultFile=" + fileBase +
+            ".DAT\r\nCustomFile=" + fileBase + "C.DAT\r\n";
+    ASSERT_TRUE(testing_support::TestMachine::WriteFile(folder + "KELV.DAT", data));
+    LoadModelData(model.c_str(), NULL, FALSE);
+    ASSERT_NE(FindModelRecord(model.c_str()), nullptr);
   }
 
   ModelRecord* Record(const char16_t* model) {

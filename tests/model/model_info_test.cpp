@@ -12,28 +12,13 @@
 #include "model/model_flags.h"
 #include "model/model_info.h"
 #include "support/sample_printer.h"
+#include "support/scoped_env.h"
 #include "support/test_machine.h"
 
 namespace {
 
+using testing_support::ScopedLanguage;
 using testing_support::TestMachine;
-
-// The machine's language, which decides the user's country (and so the active paper list).
-class ScopedLanguage {
- public:
-  explicit ScopedLanguage(const char* langid) {
-    if (const char* previous = getenv("PRINTHOST_LANGID")) previous_ = previous, had_ = true;
-    setenv("PRINTHOST_LANGID", langid, 1);
-  }
-  ~ScopedLanguage() {
-    if (had_) setenv("PRINTHOST_LANGID", previous_.c_str(), 1);
-    else unsetenv("PRINTHOST_LANGID");
-  }
-
- private:
-  std::string previous_;
-  bool had_ = false;
-};
 
 const char kLetterCountry[] = "0409";  // English (United States)
 const char kMetricCountry[] = "0809";  // English (United Kingdom)

@@ -319,8 +319,8 @@ TEST_F(ProfileWrite, NewFileIsUtf16SoNonAnsiTextSurvives) {
   EXPECT_EQ(Get(u"papier", u"NAME", f), value);
   // The ANSI reader gets the code page's best: what 1252 lacks becomes '?'.
   char a[64];
-  EXPECT_EQ(GetPrivateProfileStringA("Papier", "Name", "", a, sizeof a, "C:\\ProgramData\\new.ini"), 10u);
-  EXPECT_STREQ(a, "Gr\xF6\xDF" "e ?? ?");  // one '?' for the character beyond the BMP
+  EXPECT_EQ(GetPrivateProfileStringA("Papier", "Name", "", a, sizeof a, "C:\\ProgramData\\new.ini"), 11u);
+  EXPECT_STREQ(a, "Gr\xF6\xDF" "e ?? ??");  // the code-page layer gives one '?' per UTF-16 unit
   // The file stays UTF-16 when it is changed.
   ASSERT_TRUE(WritePrivateProfileStringW(u"Papier", u"More", u"x", f));
   EXPECT_EQ(Bytes("ProgramData/new.ini").substr(0, 2), "\xFF\xFE");

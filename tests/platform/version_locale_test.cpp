@@ -9,31 +9,12 @@
 #include <thread>
 
 #include "kernel/machine.h"
+#include "support/scoped_env.h"
 #include "windows.h"
 
 namespace {
 
-// Sets (or, with NULL, removes) an environment variable for one test and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) {
-      had_ = true;
-      old_ = old;
-    }
-    if (value) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
+using testing_support::ScopedEnv;
 
 TEST(Version, DefaultIsWindows10) {
   ScopedEnv env("PRINTHOST_WINVER", nullptr);

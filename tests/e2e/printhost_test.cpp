@@ -1,0 +1,159 @@
+// The built printhost, run as a user runs it, in a fresh machine folder: its command line, the
+// install of the built driver and the sample printer, and the job settings the driver refuses.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TestMachine;
+
+constexpr char kDriverFolder[] = "Windows/System32/spool/drivers/x64/3";
+
+struct HostRun {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out, err;
+};
+
+std::string Quote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string PrinthostPath() { return testing_support::BinaryDir() + "/tools/printhost/printhost"; }
+
+class PrinthostTest : public ::testing::Test {
+ protected:
+  HostRun Printhost(const std::vector<std::string>& args) {
+    std::string command = Quote(PrinthostPath()) + " --machine " + Quote(machine_.root());
+    for (const auto& a : args) command += " " + Quote(a);
+    const std::string out = output_ + "/stdout.txt";
+    const std::string err = output_ + "/stderr.txt";
+    command += " >" + Quote(out) + " 2>" + Quote(err);
+    HostRun run;
+    const int raw = std::system(command.c_str());
+    run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = TestMachine::ReadFile(out);
+    run.err = TestMachine::ReadFile(err);
+    std::error_code ec;
+    fs::remove(out, ec);
+    fs::remove(err, ec);
+    return run;
+  }
+
+  std::string Output(const std::string& name) const { return output_ + "/" + name; }
+
+  void SetUp() override {
+    output_ = machine_.root() + "-out";
+    fs::create_directories(output_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(output_, ec);
+  }
+
+  TestMachine machine_;
+  std::string output_;
+};
+
+TEST_F(PrinthostTest, CommandLineMistakesAreUsageErrors) {
+  const HostRun help = Printhost({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("usage: printhost"), std::string::npos);
+  EXPECT_NE(help.out.find("--test-page"), std::string::npos);
+
+  const std::vector<std::vector<std::string>> mistakes = {
+      {},
+      {"frobnicate"},
+      {"print", "--blank", "2"},                                        // no -o
+      {"print", "-o", "x.prn"},                                         // neither --blank nor --test-page
+      {"print", "--blank", "2", "--test-page", "-o", "x.prn"},          // both
+      {"print", "--blank", "0", "-o", "x.prn"},
+      {"print", "--blank", "two", "-o", "x.prn"},
+      {"print", "--blank", "1", "-o", "x.prn", "--duplex", "sideways"},
+      {"print", "--blank", "1", "-o", "x.prn", "--copies", "0"},
+      {"print", "--blank", "1", "-o", "x.prn", "--bogus"},
+      {"print", "--blank", "1", "-o"},
+      {"install", "--blank", "1"},
+  };
+  for (const auto& args : mistakes) {
+    std::string shown;
+    for (const auto& a : args) shown += a + " ";
+    const HostRun run = Printhost(args);
+    EXPECT_EQ(run.status, 2) << shown << run.err;
+    EXPECT_NE(run.err.find("usage: printhost"), std::string::npos) << shown;
+  }
+}
+
+TEST_F(PrinthostTest, PrintingBeforeInstallFailsClearly) {
+  const HostRun run = Printhost({"print", "--blank", "1", "-o", Output("job.prn")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("printhost install"), std::string::npos) << run.err;
+  EXPECT_FALSE(fs::exists(Output("job.prn")));
+}
+
+TEST_F(PrinthostTest, InstallCopiesTheDriverIntoTheMachine) {
+  // A link left in the driver folder is replaced by a copy, and what it pointed at is untouched.
+  const std::string folder = machine_.host(kDriverFolder);
+  fs::create_directories(folder);
+  const std::string victim = Output("victim.txt");
+  ASSERT_TRUE(TestMachine::WriteFile(victim, "keep"));
+  fs::create_symlink(victim, fs::path(folder) / "KELV_UI.DLL");
+
+  const HostRun run = Printhost({"install"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(TestMachine::ReadFile(victim), "keep");
+  for (const char* file : {"KELV_UM.DLL", "KELV_UI.DLL", "KELV_F00.DLL", "KELV.DAT", "KV5400.DAT", "KV2200.DAT",
+                           "KVTONE.DLL", "KELVSENU.DLL", "KELVRENU.DLL"}) {
+    const fs::path path = fs::path(folder) / file;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << file << " is missing or not a plain file";
+  }
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "CMakeLists.txt"));
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "tones.rc"));
+
+  // Both sample models have a printer, as this process sees the same machine.
+  for (const char16_t* name : {u"KELV Colour 5400 PCL", u"KELV Colour 2200 PCL"}) {
+    HANDLE printer = nullptr;
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr));
+    if (printer) ClosePrinter(printer);
+  }
+  // A second install renews the files and keeps the printers.
+  const HostRun again = Printhost({"install"});
+  EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST_F(PrinthostTest, SettingsTheModelRefusesFailTheJob) {
+  ASSERT_EQ(Printhost({"install"}).status, 0);
+  struct Case {
+    std::vector<std::string> options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--printer", "No Such Printer"}, "not installed"},
+      {{"--resolution", "123"}, "123 dpi"},
+      {{"--paper", "Papyrus"}, "unknown paper"},
+      {{"--paper", "9999"}, "no paper"},
+      {{"--layout", "3"}, "--layout"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"print", "--blank", "1", "-o", Output("refused.prn")};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const HostRun run = Printhost(args);
+    EXPECT_EQ(run.status, 1) << c.options[0] << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Output("refused.prn")));
+  }
+}
+
+}  // namespace

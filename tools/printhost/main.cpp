@@ -1,0 +1,145 @@
+// printhost: the command-line host of the driver. `install` puts the built driver and the sample
+// printer description into a machine folder; `print` runs a job through both libraries and writes
+// its bytes to a file. Exit status 0 on success, 1 when the work failed, 2 for a bad command line.
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "host_layout.h"
+#include "install.h"
+#include "kernel/machine.h"
+#include "print_command.h"
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+const char kUsageText[] =
+    "usage: printhost [--machine DIR] install\n"
+    "       printhost [--machine DIR] print (--blank N | --test-page) -o FILE [options]\n"
+    "\n"
+    "commands:\n"
+    "  install             copy the built driver and the sample printer description into the\n"
+    "                      machine's driver folder and install a printer for each sample model\n"
+    "                      (printed to a file port)\n"
+    "  print               run one job through the driver and write the job's bytes to FILE\n"
+    "\n"
+    "options:\n"
+    "  --machine DIR       the machine folder (default: $PRINTHOST_MACHINE, else out/machine)\n"
+    "  --blank N           print N blank pages (1 to 9999)\n"
+    "  --test-page         print the sample test page (for now a blank page: drawing comes later)\n"
+    "  -o FILE             where the job's bytes go\n"
+    "  --printer NAME      the printer (default: the first sample model)\n"
+    "  --copies N          copies (1 to 9999)\n"
+    "  --duplex MODE       none, long (long-edge binding) or short (short-edge binding)\n"
+    "  --layout N          pages per sheet side: 1, 2, 4, 6, 8, 9 or 16\n"
+    "  --paper ID|NAME     a paper id (9 is A4) or name: A3, A4, A5, A6, B4, B5, Letter, Legal, ...\n"
+    "  --source ID         a paper source id of the model\n"
+    "  --resolution DPI    300, 600 or 1200, as the model offers\n"
+    "  --color, --mono     colour or monochrome printing\n"
+    "  -h, --help          this text\n";
+
+int Usage(const std::string& problem) {
+  fprintf(stderr, "printhost: %s\n\n%s", problem.c_str(), kUsageText);
+  return kUsage;
+}
+
+// A whole number from first to last, or -1.
+long Number(const std::string& text, long first, long last) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
+  const long value = std::stol(text);
+  return value >= first && value <= last ? value : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string machine, command;
+  printhost::PrintRequest request;
+  bool blank = false;
+
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    // The options that take a value.
+    auto value = [&](std::string* out) {
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "-h" || a == "--help") {
+      fputs(kUsageText, stdout);
+      return 0;
+    } else if (a == "--machine") {
+      if (!value(&machine) || machine.empty()) return Usage("--machine needs a folder");
+    } else if (a == "--blank") {
+      if (!value(&v) || (request.pages = static_cast<int>(Number(v, 1, 9999))) < 0)
+        return Usage("--blank needs a page count from 1 to 9999");
+      blank = true;
+    } else if (a == "--test-page") {
+      request.testPage = true;
+    } else if (a == "-o" || a == "--output") {
+      if (!value(&request.output) || request.output.empty()) return Usage(a + " needs a file name");
+    } else if (a == "--printer") {
+      if (!value(&v) || v.empty()) return Usage("--printer needs a printer name");
+      request.printer = platform::Utf8ToUtf16(v);
+    } else if (a == "--copies") {
+      if (!value(&v) || (request.settings.copies = static_cast<int>(Number(v, 1, 9999))) < 0)
+        return Usage("--copies needs a number from 1 to 9999");
+    } else if (a == "--duplex") {
+      if (!value(&v) || (v != "none" && v != "long" && v != "short"))
+        return Usage("--duplex takes none, long or short");
+      request.settings.duplex = v;
+    } else if (a == "--layout") {
+      if (!value(&v) || (request.settings.layout = static_cast<int>(Number(v, 1, 16))) < 0)
+        return Usage("--layout takes 1, 2, 4, 6, 8, 9 or 16");
+    } else if (a == "--paper") {
+      if (!value(&request.settings.paper) || request.settings.paper.empty()) return Usage("--paper needs an id or a name");
+    } else if (a == "--source") {
+      if (!value(&v) || (request.settings.source = static_cast<int>(Number(v, 0, 32767))) < 0)
+        return Usage("--source needs a source id");
+    } else if (a == "--resolution") {
+      if (!value(&v) || (request.settings.resolution = static_cast<int>(Number(v, 1, 9600))) < 0)
+        return Usage("--resolution needs a resolution in dpi");
+    } else if (a == "--color" || a == "--colour") {
+      request.settings.color = 1;
+    } else if (a == "--mono") {
+      request.settings.color = 0;
+    } else if (!a.empty() && a[0] == '-') {
+      return Usage("unknown option " + a);
+    } else if (command.empty()) {
+      command = a;
+    } else {
+      return Usage("unexpected argument " + a);
+    }
+  }
+
+  if (command.empty()) return Usage("no command given");
+  const printhost::HostLayout layout = printhost::FindLayout(machine);
+  std::string error;
+
+  if (command == "install") {
+    if (blank || request.testPage || !request.output.empty()) return Usage("install takes no job options");
+    if (!printhost::InstallDriver(layout, &error)) {
+      fprintf(stderr, "printhost: install failed: %s\n", error.c_str());
+      return kFailed;
+    }
+    fprintf(stderr, "printhost: driver installed in %s\n", layout.machine.c_str());
+    return 0;
+  }
+  if (command == "print") {
+    if (blank == request.testPage) return Usage("print needs exactly one of --blank N and --test-page");
+    if (request.output.empty()) return Usage("print needs -o FILE");
+    if (request.testPage) request.pages = 1;
+    if (!printhost::RunPrint(layout, request, &error)) {
+      fprintf(stderr, "printhost: print failed: %s\n", error.c_str());
+      return kFailed;
+    }
+    return 0;
+  }
+  return Usage("unknown command " + command);
+}

@@ -1,0 +1,146 @@
+// `printhost print` (print_command.h). The job runs as an application's would: CreateDCW with the
+// job's device mode, StartDocW, StartPage and EndPage for each page, EndDoc, DeleteDC. The spooler
+// writes the job to a file inside the machine (the document's output file); once the job has
+// ended well, that file is copied to FILE.
+#include "print_command.h"
+
+#include <stdio.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <windows.h>
+#include <winspool.h>
+
+#include "install.h"
+#include "kernel/machine.h"
+#include "kernel/modules.h"
+
+namespace printhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ErrorText(const std::string& what) {
+  std::string text = what + " (error " + std::to_string(GetLastError()) + ")";
+  const std::string loader = platform::LastLoaderMessage();
+  if (GetLastError() == ERROR_MOD_NOT_FOUND && !loader.empty()) text += ": " + loader;
+  return text;
+}
+
+// Copies the job file to `to` through a temporary file beside it, so that FILE is either the whole
+// job or what it was before.
+bool Deliver(const std::string& from, const std::string& to, std::string* error) {
+  std::error_code ec;
+  const fs::path target = fs::absolute(to, ec);
+  if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+  const fs::path temporary = target.string() + ".part";
+  fs::remove(temporary, ec);
+  if (!fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec)) {
+    *error = "cannot write " + temporary.string() + ": " + ec.message();
+    return false;
+  }
+  fs::rename(temporary, target, ec);
+  if (ec) {
+    *error = "cannot write " + target.string() + ": " + ec.message();
+    fs::remove(temporary, ec);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string* error) {
+  std::error_code ec;
+  if (!fs::is_directory(layout.machine, ec)) {
+    *error = "there is no machine folder " + layout.machine + ": run `printhost install` first";
+    return false;
+  }
+  std::u16string printerName = request.printer;
+  if (printerName.empty()) {
+    const auto models = InstalledModels();
+    if (models.empty()) {
+      *error = "no driver is installed in " + layout.machine + ": run `printhost install` first";
+      return false;
+    }
+    printerName = models.front();
+  }
+  const std::string printerText = platform::Utf16ToUtf8(printerName);
+
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(printerName.data(), &printer, nullptr)) {
+    *error = "the printer \"" + printerText + "\" is not installed in " + layout.machine +
+             " (run `printhost install` first)";
+    return false;
+  }
+  DriverDevmode devmode;
+  const bool built = BuildJobDevmode(printer, printerName, request.settings, &devmode, error);
+  ClosePrinter(printer);
+  if (!built) return false;
+
+  // The job's file inside the machine, private to this run.
+  const std::u16string jobFile = u"C:\\Windows\\Temp\\printhost-" + platform::Utf8ToUtf16(std::to_string(getpid())) + u".prn";
+  std::string jobHost;
+  if (!platform::MapWindowsPath(jobFile, &jobHost)) {
+    *error = "the machine has no folder for the job file";
+    return false;
+  }
+  fs::create_directories(fs::path(jobHost).parent_path(), ec);
+  fs::remove(jobHost, ec);
+  struct RemoveJobFile {
+    std::string path;
+    ~RemoveJobFile() {
+      std::error_code e;
+      fs::remove(path, e);
+    }
+  } removeJobFile{jobHost};
+
+  HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, &devmode.Public);
+  if (!dc) {
+    *error = ErrorText("cannot create a device context for the printer \"" + printerText + "\"");
+    return false;
+  }
+  const char16_t* title = request.testPage ? u"printhost test page" : u"printhost blank pages";
+  DOCINFOW info{sizeof info, title, jobFile.c_str(), nullptr, 0};
+  const int job = StartDocW(dc, &info);
+  if (job <= 0) {
+    *error = ErrorText("the driver refused to start the document");
+    DeleteDC(dc);
+    return false;
+  }
+  for (int page = 1; page <= request.pages; ++page) {
+    if (StartPage(dc) <= 0) {
+      *error = ErrorText("page " + std::to_string(page) + " could not be started");
+      AbortDoc(dc);
+      DeleteDC(dc);
+      return false;
+    }
+    if (EndPage(dc) <= 0) {
+      *error = ErrorText("page " + std::to_string(page) + " could not be printed");
+      AbortDoc(dc);
+      DeleteDC(dc);
+      return false;
+    }
+    fprintf(stderr, "printhost: page %d of %d\n", page, request.pages);
+  }
+  if (EndDoc(dc) <= 0) {
+    *error = ErrorText("the job could not be ended");
+    DeleteDC(dc);
+    return false;
+  }
+  DeleteDC(dc);
+
+  if (!fs::is_regular_file(jobHost, ec)) {
+    *error = "the spooler wrote no output for job " + std::to_string(job);
+    return false;
+  }
+  const auto bytes = fs::file_size(jobHost, ec);
+  if (!Deliver(jobHost, request.output, error)) return false;
+  fprintf(stderr, "printhost: job %d on \"%s\": %d page%s, %llu bytes written to %s\n", job, printerText.c_str(),
+          request.pages, request.pages == 1 ? "" : "s", static_cast<unsigned long long>(bytes), request.output.c_str());
+  return true;
+}
+
+}  // namespace printhost

@@ -1,0 +1,24 @@
+// `printhost print`: one job through a printer device context of the installed driver, page by
+// page, its bytes written to a host file.
+#pragma once
+
+#include <string>
+
+#include "host_layout.h"
+#include "job_settings.h"
+
+namespace printhost {
+
+struct PrintRequest {
+  std::u16string printer;   // empty: the first model the installed driver names
+  int pages = 0;            // blank pages (the test page is one)
+  bool testPage = false;
+  std::string output;       // host path
+  JobSettings settings;
+};
+
+// True when the whole job was printed and FILE written; otherwise false with the reason in
+// *error, and FILE left as it was.
+bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string* error);
+
+}  // namespace printhost
