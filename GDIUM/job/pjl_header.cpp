@@ -231,7 +231,7 @@ bool IsEnvelopeTrayPaper(const RenderDevice* device) {
   return device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {272, 273, 274});
 }
 
-// ---- header pieces ----
+// ---- parts of the header ----
 
 // Super-long paper: the number of pages joined on one sheet, from the page length (0.1 mm).
 LONG LongPaperPageLength(const RenderDevice* device) {
@@ -294,19 +294,19 @@ void WritePaperSizeCheck(RenderDevice* device, const ModelInfo* menuModel, LONG 
   PutKey(device, "@PJL SET ZURCUPAPERSIZECHECK=", EnableDisable(check && !customFromManual));  // custom size check
 }
 
-struct TraySizeSpecial {
+struct TraySizeVariant {
   SHORT paperSize;
   LPCSTR key;
   LPCSTR value;
 };
 
-constexpr TraySizeSpecial kTraySizeSpecials[] = {
+constexpr TraySizeVariant kTraySizeVariants[] = {
     {5, "LEGAL14", "LEGAL14"},   {11, "A5A6", "A5A6"},       {70, "A5A6", "A5A6"},
     {43, "A5A6", "POSTCARD"},    {82, "A5A6", "POSTCARD"},   {266, "A3NOBI", "A3NOBI"},
     {267, "A3NOBI", "A3WIDE"},   {268, "LEGAL14", "LEGAL135"}, {269, "A3NOBI", "TABLOIDEXTRA"},
 };
 
-void WriteTraySizeSpecial(RenderDevice* device, const JobPaperEntry* row) {
+void WriteTraySizeVariant(RenderDevice* device, const JobPaperEntry* row) {
   LONG tray = 0;
   switch (Pub(device).dmDefaultSource) {
     case 1: tray = 2; break;
@@ -316,9 +316,9 @@ void WriteTraySizeSpecial(RenderDevice* device, const JobPaperEntry* row) {
     case 262: tray = 7; break;
     default: return;
   }
-  for (const TraySizeSpecial& special : kTraySizeSpecials) {
-    if (special.paperSize == row->paperSize) {
-      Line(device, "@PJL SET ZUR%sINTRAY%l=%s\n", special.key, tray, special.value);  // size variant of the tray
+  for (const TraySizeVariant& variant : kTraySizeVariants) {
+    if (variant.paperSize == row->paperSize) {
+      Line(device, "@PJL SET ZUR%sINTRAY%l=%s\n", variant.key, tray, variant.value);  // size variant of the tray
       return;
     }
   }
@@ -630,12 +630,12 @@ void WriteColorAppearance(RenderDevice* device) {
   const PrivateDevmode& priv = Priv(device);
   if (IsColorMatchBlockValid(priv.ColorMatchBlock1, priv.ColorMatchLength1)) {
     Put(device, "@PJL ZURWRITE LOCATE:COLORAPPEARANCENT DATA=H000000E4\n");  // first colour-appearance table
-    WriteBytes(device, priv.ColorMatchBlock1, priv.ColorMatchLength1);
+    WriteBytes(device, priv.ColorMatchBlock1, priv.ColorMatchLength1);  // the table data
     Put(device, kUel);  // end of the table data
   }
   if (IsColorMatchBlockValid(priv.ColorMatchBlock2, priv.ColorMatchLength2)) {
     Put(device, "@PJL ZURWRITE LOCATE:COLORAPPEARANCENV DATA=H000000E4\n");  // second colour-appearance table
-    WriteBytes(device, priv.ColorMatchBlock2, priv.ColorMatchLength2);
+    WriteBytes(device, priv.ColorMatchBlock2, priv.ColorMatchLength2);  // the table data
     Put(device, kUel);  // end of the table data
   }
 }
@@ -654,7 +654,7 @@ void WritePclJobSetup(RenderDevice* device, const ModelInfo* menuModel) {
     WritePclCommand(device, "\x1B*t", 'i', "1.000", TRUE);  // gamma correction 1.0
   WritePclNumber(device, "\x1B&u", 'd', dpi, TRUE);  // unit of measure: dots per inch
   WritePclNumber(device, "\x1B*t", 'r', dpi, TRUE);  // raster graphics resolution
-  WritePclCopiesAndDuplex(device);
+  WritePclCopiesAndDuplex(device);  // copies and sides
 }
 
 }  // namespace
@@ -867,7 +867,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
 
   // 2. The access-control block goes before everything else, as received.
   const JobDataBlock& access = device->jobData[kJobDataJobAccessBlock];
-  if (HasJobData(access)) WriteBytes(device, access.data, access.size);
+  if (HasJobData(access)) WriteBytes(device, access.data, access.size);  // job access control
   Put(device, kUel);  // 3. universal exit: start of the PJL job
 
   // 4. Job kind.
@@ -893,7 +893,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
 
   // 6. The job-information block, as received.
   const JobDataBlock& jobInfo = device->jobData[kJobDataJobInfoBlock];
-  if (HasJobData(jobInfo)) WriteBytes(device, jobInfo.data, jobInfo.size);
+  if (HasJobData(jobInfo)) WriteBytes(device, jobInfo.data, jobInfo.size);  // job information
 
   // 7.
   const JobDataBlock& mac = device->jobData[kJobDataMacAddress];
@@ -914,7 +914,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
   }
 
   WritePaperSizeCheck(device, menuModel, selected.kind, customRow);  // 12.
-  WriteTraySizeSpecial(device, row);                                   // 13.
+  WriteTraySizeVariant(device, row);                                   // 13.
   Put(device, "@PJL SET MANUALFEED=OFF\n");                           // 14. no manual-feed prompt
   WriteDimensions(device, customRow, longPaper);                       // 15.
   WriteImageShift(device);                                             // 16.

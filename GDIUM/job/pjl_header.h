@@ -1,4 +1,4 @@
-// The PJL job header of a vector job, and the pieces of it that the page set-up, the resolution
+// The PJL job header of a vector job, and the parts of it that the page set-up, the resolution
 // change and the job trailer share.
 //
 // At the first page of a vector job the header tells the printer everything the device mode and

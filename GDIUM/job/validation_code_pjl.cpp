@@ -82,7 +82,7 @@ void WriteResource(RenderDevice* device, LPCSTR name, const BYTE* data, SIZE_T l
   const int n = PrintToBuffer(line, sizeof(line), "@PJL ZURRESOURCEWRITE LOCATION=\"%s\" SIZE=%u\n", name,
                               static_cast<DWORD>(length));
   WriteBytes(device, line, static_cast<DWORD>(n));  // announce a resource of that many bytes
-  WriteBytes(device, data, static_cast<DWORD>(length));
+  WriteBytes(device, data, static_cast<DWORD>(length));  // the resource data
   Put(device, kUel);  // end of the resource data
 }
 
@@ -285,7 +285,7 @@ void WriteNoValCodePass(RenderDevice* device) {
     CopyMemory(password, priv.ValCodePasswordScrambled, kPasswordBytes);
   Put(device, "@PJL ZURAUXJOBINFO DATA=\"noValCodePass=");  // password that leaves the pattern out
   WriteBytes(device, password, kPasswordBytes);
-  Put(device, "\"\n");
+  Put(device, "\"\n");  // end of the value and the line
 }
 
 void WriteValidationCodeBlocks(RenderDevice* device) {

@@ -318,8 +318,6 @@ DWORD WriteJob(State& s, Job& job, const BYTE* bytes, DWORD length, DWORD* taken
   return rc;
 }
 
-DWORD StatusOf(const Job& j) { return j.status; }
-
 DWORD MillisecondsPrinting(const Job& j) {
   ULONGLONG end = j.open ? CurrentFileTime() : j.ended;
   ULONGLONG ms = end > j.started ? (end - j.started) / 10000 : 0;
@@ -338,7 +336,7 @@ void LayOut(Packer& p, DWORD level, size_t index, const Job& j, DWORD position) 
     i.pDocument = Optional(p, j.document);
     i.pDatatype = p.String(j.datatype);
     i.pStatus = Optional(p, j.statusText);
-    i.Status = StatusOf(j);
+    i.Status = j.status;
     i.Priority = j.priority;
     i.Position = position;
     i.TotalPages = j.totalPages;
@@ -361,7 +359,7 @@ void LayOut(Packer& p, DWORD level, size_t index, const Job& j, DWORD position) 
   i.pDevMode = p.DevMode(j.devMode);
   i.pStatus = Optional(p, j.statusText);
   i.pSecurityDescriptor = nullptr;
-  i.Status = StatusOf(j);
+  i.Status = j.status;
   i.Priority = j.priority;
   i.Position = position;
   i.StartTime = j.startTime;

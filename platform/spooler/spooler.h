@@ -1,5 +1,6 @@
 // Internal to the platform: what the host and the tests need of the spooler beyond the Windows
-// calls of winspool.h: who the caller is, and installing a driver with a printer in one call.
+// calls of winspool.h: who the caller is, installing a driver with a printer in one call, adding
+// ports, and the output failures and write record of jobs.
 #pragma once
 
 #include <string>
@@ -104,9 +105,10 @@ DWORD RemovePort(std::u16string_view name);
 
 // An output failure that tests set, or that the environment asks for a whole run:
 //   PRINTHOST_WRITEPRINTER_FAIL_AFTER=<n>[bytes|calls][,disk-full][,once]
-// Each job counts its own WritePrinter calls and bytes from StartDocPrinterW. After n calls the
-// next call fails and takes nothing; after n bytes the call that goes beyond them takes what is
-// left up to n, then fails. A failing call returns FALSE with ERROR_WRITE_FAULT (ERROR_DISK_FULL
+// Each job counts its own WritePrinter (and FlushPrinter) calls and bytes from StartDocPrinterW;
+// a call of no bytes always succeeds and is not counted. After n calls the next call fails and
+// takes nothing; after n bytes the call that goes beyond them takes what is left up to n, then
+// fails. A failing call returns FALSE with ERROR_WRITE_FAULT (ERROR_DISK_FULL
 // with "disk-full") and *pcWritten the bytes it took. Every later call of the job fails too, as
 // with a full disk, unless "once": then only the first failing call fails.
 struct WriteFault {
