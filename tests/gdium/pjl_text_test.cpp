@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "support/scoped_env.h"
 #include "job/pjl_text.h"
 
 namespace {
@@ -22,10 +23,9 @@ std::string Clean(const std::string& text, DWORD destSize, DWORD length = 0xFFFF
 }
 
 // Sets the system ANSI code page of the platform while it lives.
-class ScopedAnsiCodePage {
+class ScopedAnsiCodePage : public testing_support::ScopedEnv {
  public:
-  explicit ScopedAnsiCodePage(const char* cp) { setenv("PRINTHOST_ACP", cp, 1); }
-  ~ScopedAnsiCodePage() { unsetenv("PRINTHOST_ACP"); }
+  explicit ScopedAnsiCodePage(const char* cp) : ScopedEnv("PRINTHOST_ACP", cp) {}
 };
 
 TEST(PjlText, ControlBytesAndQuotesBecomeBlanks) {

@@ -19,6 +19,7 @@
 #include "model/model_record.h"
 #include "model/model_table.h"
 #include "model/sample_models.h"
+#include "support/scoped_env.h"
 
 namespace devmode_testing {
 
@@ -31,23 +32,7 @@ inline const char* BuildName(DevmodeBuild build) {
   return build == DEVMODE_BUILD_INTERFACE ? "interface" : "renderer";
 }
 
-// An environment variable set for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) previous_ = old, had_ = true;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (had_) setenv(name_.c_str(), previous_.c_str(), 1);
-    else unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_;
-  std::string previous_;
-  bool had_ = false;
-};
+using testing_support::ScopedEnv;
 
 // A device mode from outside in a heap block of exactly `bytes` bytes.
 class CallerDevmode {
