@@ -8,6 +8,7 @@
 #include "device/pdev_lifecycle.h"
 #include "device/render_device.h"
 #include "device/render_layout.h"
+#include "job/job_control.h"
 #include "job/job_data_escape.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool IsForeignVectorSurface(const SURFOBJ* pso, const RenderDevice* device) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// LATER: workers of the job and page control, band pipeline, drawing, text and font code.
+// LATER: workers of the band pipeline, drawing, text and font code.
 // Until each arrives its entry refuses the call with the value that makes GDI fall back (FALSE,
 // 0, NULL) or fails the job step; the entries around them (guard, mode choice, shell cases) are
 // final. Each stand-in reads the surface's device first, as its worker will, so that a bad
@@ -101,16 +102,16 @@ VOID APIENTRY DrvDisableSurface(DHPDEV dhpdev) {
 
 // ---- job and page ----
 
-BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR, DWORD) {
+BOOL APIENTRY DrvStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStartDoc), kGuardStartDoc, FALSE, [&]() -> BOOL {
     RenderDevice* device = DeviceOfSurface(pso);
     if (!IsValidRenderDevice(device)) return FALSE;
     if (IsForeignVectorSurface(pso, device)) return TRUE;
-    return LaterJobWorker(device);  // LATER: StartDocWorker
+    return StartDocWorker(pso, pwszDocName, dwJobId);
   });
 }
 
-BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
+BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG fl) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvEndDoc), kGuardEndDoc, FALSE, [&]() -> BOOL {
     RenderDevice* device = DeviceOfSurface(pso);
     if (!IsValidRenderDevice(device)) return FALSE;
@@ -125,7 +126,7 @@ BOOL APIENTRY DrvEndDoc(SURFOBJ* pso, FLONG) {
       if (device->processedImage != nullptr) GlobalFree(device->processedImage);
       device->processedImage = nullptr;
     }
-    return LaterJobWorker(device);  // LATER: RasterEndDoc / VectorEndDoc
+    return IsVectorMode(device) ? VectorEndDoc(pso, fl) : RasterEndDoc(pso, fl);
   });
 }
 
@@ -134,7 +135,7 @@ BOOL APIENTRY DrvStartPage(SURFOBJ* pso) {
     RenderDevice* device = DeviceOfSurface(pso);
     if (!IsValidRenderDevice(device)) return FALSE;
     if (IsForeignVectorSurface(pso, device)) return TRUE;
-    return LaterJobWorker(device);  // LATER: VectorStartPage / the raster start of page
+    return IsVectorMode(device) ? VectorStartPage(pso) : RasterStartPage(device);
   });
 }
 
@@ -143,7 +144,7 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
     RenderDevice* device = DeviceOfSurface(pso);
     if (!IsValidRenderDevice(device)) return FALSE;
     if (IsForeignVectorSurface(pso, device)) return TRUE;
-    return LaterJobWorker(device);  // LATER: RasterSendPage / VectorSendPage
+    return IsVectorMode(device) ? VectorSendPage(pso) : RasterSendPage(pso);
   });
 }
 

@@ -76,9 +76,3 @@ void GetNupCellOrigin(const RenderDevice*, LONG, POINTL* origin) {
 void FreeDownloadedFonts(RenderDevice* device) {
   if (device != nullptr) device->commandState.downloadedFonts = nullptr;
 }
-
-// STAND-IN (further-page set-up): nothing is written before the page code exists.
-BOOL WriteTransparencyInterleave(RenderDevice* device) { return device != nullptr; }
-
-// STAND-IN (job and page control): no band is pending before the band code exists.
-BOOL CheckAbortAndSendBand(RenderDevice* device) { return device != nullptr; }

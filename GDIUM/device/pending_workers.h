@@ -50,10 +50,8 @@ void GetNupCellOrigin(const RenderDevice* device, LONG cell, POINTL* origin);
 // buffer of each one; the stand-in has never downloaded any.
 void FreeDownloadedFonts(RenderDevice* device);
 
-// Further-page set-up: ends the sheet in progress (and its transparency interleave sheet). The
-// stand-in has no sheet to end and succeeds without writing.
-BOOL WriteTransparencyInterleave(RenderDevice* device);
+// The sheet end (WriteTransparencyInterleave) has its own code now.
+#include "job/page_setup.h"
 
-// Job and page control: sends the pending raster band of a page unless the job was cancelled.
-// The stand-in has no band to send and succeeds.
-BOOL CheckAbortAndSendBand(RenderDevice* device);
+// Job and page control (CheckAbortAndSendBand) has its own code now.
+#include "job/job_control.h"

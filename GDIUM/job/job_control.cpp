@@ -185,7 +185,11 @@ BOOL VectorStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
       device->printShift[0] = priv.OffsetX * device->resolution / 254;
       device->printShift[1] = priv.OffsetY * device->resolution / 254;
     }
+    // The text state of the job: no font selected, no label mode, no soft font in use. The
+    // remaining per-string text words start with the text code that owns them.
+    device->commandState.fontId = -1;
     device->labelMode = 4095;
+    device->softFontIds = 0;
     device->pclGroupClosed = 1;
     if (!CopyDocumentName(device, documentName)) return FALSE;
   }

@@ -30,8 +30,9 @@ void WritePageOverlays(RenderDevice*) {}
 
 BOOL WriteTransparencyInterleave(RenderDevice* device) {
   if (device == nullptr) return FALSE;
-  if (!EjectSheet(device)) return FALSE;  // sheet frames and the form feed
-  return OutputFailed(device) ? FALSE : TRUE;
+  // A failed write is carried by the job's failure bit, which the page end and the flushes
+  // report; the sheet is counted as ended either way.
+  return EjectSheet(device);  // sheet frames and the form feed
 }
 
 BOOL WriteResolutionChange(RenderDevice* device) {

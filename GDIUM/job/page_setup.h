@@ -22,8 +22,8 @@ BOOL SetupNextLogicalPage(RenderDevice* device);
 // The form overlays of the page now starting. Writes nothing for now.
 void WritePageOverlays(RenderDevice* device);
 
-// Ends the sheet in progress (the sheet frames and the form feed). TRUE; FALSE for a NULL device
-// or when the sheet end failed.
+// Ends the sheet in progress (the sheet frames and the form feed). TRUE; FALSE for a NULL device.
+// A failed write stays in the job's failure bit for the caller's flush to report.
 BOOL WriteTransparencyInterleave(RenderDevice* device);
 
 // The short header of a job that continues after a ResetPDEV with a new resolution. Writes

@@ -156,4 +156,34 @@ TEST_F(PrinthostTest, SettingsTheModelRefusesFailTheJob) {
   }
 }
 
+TEST_F(PrinthostTest, BlankPagesPrintAsAPjlJob) {
+  ASSERT_EQ(Printhost({"install"}).status, 0);
+  const std::string prn = Output("blank.prn");
+  const HostRun run = Printhost({"print", "--blank", "2", "-o", prn});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("page 1 of 2"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("page 2 of 2"), std::string::npos) << run.err;
+  const std::string bytes = TestMachine::ReadFile(prn);
+  ASSERT_GE(bytes.size(), 9u);
+  EXPECT_EQ(bytes.substr(0, 9), "\x1b%-12345X");
+  EXPECT_FALSE(fs::exists(prn + ".part"));
+}
+
+TEST_F(PrinthostTest, TheTestPageAndJobOptionsPrint) {
+  ASSERT_EQ(Printhost({"install"}).status, 0);
+  const std::vector<std::vector<std::string>> jobs = {
+      {"--test-page"},
+      {"--blank", "1", "--printer", "KELV Colour 2200 PCL"},
+      {"--blank", "3", "--copies", "2", "--duplex", "long", "--paper", "A4", "--resolution", "600", "--mono"},
+      {"--blank", "4", "--layout", "2", "--color"},
+  };
+  for (const auto& options : jobs) {
+    std::vector<std::string> args = {"print", "-o", Output("job.prn")};
+    args.insert(args.end(), options.begin(), options.end());
+    const HostRun run = Printhost(args);
+    ASSERT_EQ(run.status, 0) << options[0] << ": " << run.err;
+    EXPECT_EQ(TestMachine::ReadFile(Output("job.prn")).substr(0, 9), "\x1b%-12345X") << options[0];
+  }
+}
+
 }  // namespace
