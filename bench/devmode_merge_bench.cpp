@@ -12,7 +12,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "model/data_file.h"
@@ -29,23 +28,6 @@ namespace fs = std::filesystem;
 
 const char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 const char kCacheFolder[] = "ProgramData/Zurdata/Drv/KELV";
-
-// The build tree is the folder above bench/, and its cache names the source tree; the variables
-// the test support reads are set from them unless they are set already.
-void FindTrees() {
-  if (getenv("KELV_BINARY_DIR") == nullptr) {
-    std::error_code ec;
-    fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) setenv("KELV_BINARY_DIR", self.parent_path().parent_path().c_str(), 1);
-  }
-  if (getenv("KELV_SOURCE_DIR") == nullptr && getenv("KELV_BINARY_DIR") != nullptr) {
-    std::ifstream cache(fs::path(getenv("KELV_BINARY_DIR")) / "CMakeCache.txt");
-    const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
-    for (std::string line; std::getline(cache, line);) {
-      if (line.rfind(key, 0) == 0) setenv("KELV_SOURCE_DIR", line.substr(key.size()).c_str(), 1);
-    }
-  }
-}
 
 // One machine for the whole program: the sample printer, KELV_UI and its English strings in the
 // driver folder, the settings model started and both sample models in the model table.
@@ -171,7 +153,6 @@ BENCHMARK(BM_FillDefaults)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  FindTrees();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   {

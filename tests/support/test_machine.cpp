@@ -42,14 +42,16 @@ std::string TestMachine::ReadFile(const std::string& hostPath) {
   return ss.str();
 }
 
+// CTest passes the trees in the environment; a test or benchmark started by hand falls back to the
+// trees it was built from.
 std::string SourceDir() {
   const char* s = getenv("KELV_SOURCE_DIR");
-  return s ? s : ".";
+  return s ? s : KELV_BUILT_SOURCE_DIR;
 }
 
 std::string BinaryDir() {
   const char* s = getenv("KELV_BINARY_DIR");
-  return s ? s : ".";
+  return s ? s : KELV_BUILT_BINARY_DIR;
 }
 
 }  // namespace testing_support
