@@ -49,8 +49,12 @@ inline HANDLE OpenOutputPrinter() {
   const std::string machine = MachineFolder();
   HANDLE printer = nullptr;
   if (OpenPrinterW(const_cast<LPWSTR>(kOutputPrinter), &printer, nullptr)) return printer;
+  // Stand-ins only where the driver folder lacks the file: a real library that a test has loaded must
+  // not be overwritten under it.
   for (const char* file : {"KELV_UM.DLL", "KELV_UI.DLL", "KELV_F00.DLL"}) {
-    testing_support::TestMachine::WriteFile(machine + "/" + kDriverFolder + file, "stand-in for the output tests");
+    const std::string path = machine + "/" + kDriverFolder + file;
+    if (!std::filesystem::exists(path))
+      testing_support::TestMachine::WriteFile(path, "stand-in for the output tests");
   }
   platform::spooler::PrinterInstall install;
   install.printerName = kOutputPrinter;
