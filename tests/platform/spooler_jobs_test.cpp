@@ -18,6 +18,7 @@
 #include "kernel/clock.h"
 #include "kernel/machine.h"
 #include "spooler/spooler.h"
+#include "support/buffer_protocol.h"
 #include "support/test_machine.h"
 #include "windows.h"
 #include "winspool.h"
@@ -69,60 +70,8 @@ std::vector<BYTE> SampleDevMode(BYTE seed) {
   return bytes;
 }
 
-// ---- the buffer protocol ----
-
-// The bytes a Get or Enum call answered, in a heap block of exactly the size it asked for.
-struct Answer {
-  std::unique_ptr<BYTE[]> data;
-  DWORD size = 0;
-
-  template <class T>
-  const T& Record(size_t index = 0) const {
-    return reinterpret_cast<const T*>(data.get())[index];
-  }
-  bool Holds(const void* p, size_t n) const {
-    const BYTE* b = static_cast<const BYTE*>(p);
-    return b >= data.get() && b + n <= data.get() + size;
-  }
-  std::u16string Str(LPCWSTR p) const {
-    if (!p) return u"(null)";
-    for (size_t n = 0; Holds(p, (n + 1) * 2); ++n)
-      if (p[n] == 0) return std::u16string(p, n);
-    ADD_FAILURE() << "string outside the buffer";
-    return u"(outside)";
-  }
-  size_t Offset(const void* p) const { return static_cast<const BYTE*>(p) - data.get(); }
-};
-
-using Call = std::function<BOOL(BYTE* buffer, DWORD cbBuf, DWORD* needed)>;
-
-// A NULL buffer and a buffer one byte short both fail with ERROR_INSUFFICIENT_BUFFER and answer
-// the same size, the short one left untouched; a block of exactly that size is filled (the
-// sanitizer build sees any byte written past it).
-Answer Fetch(const Call& call) {
-  Answer a;
-  DWORD needed = 0;
-  SetLastError(ERROR_SUCCESS);
-  EXPECT_FALSE(call(nullptr, 0, &needed));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  if (needed == 0) {
-    ADD_FAILURE() << "no size answered";
-    return a;
-  }
-  std::vector<BYTE> tight(needed - 1, 0xCC);
-  DWORD again = 0;
-  EXPECT_FALSE(call(tight.data(), needed - 1, &again));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
-  EXPECT_EQ(again, needed);
-  EXPECT_TRUE(std::all_of(tight.begin(), tight.end(), [](BYTE b) { return b == 0xCC; }))
-      << "a buffer that is too small was written";
-  a.data.reset(new BYTE[needed]);
-  a.size = needed;
-  DWORD used = 0;
-  EXPECT_TRUE(call(a.data.get(), needed, &used)) << GetLastError();
-  EXPECT_EQ(used, needed);
-  return a;
-}
+using testing_support::Answer;
+using testing_support::Fetch;
 
 Answer FetchJob(HANDLE h, DWORD id, DWORD level) {
   return Fetch([=](BYTE* b, DWORD cb, DWORD* n) { return GetJobW(h, id, level, b, cb, n); });
