@@ -5,6 +5,7 @@
 
 #include "device/device_caps.h"
 #include "device/page_geometry.h"
+#include "device/page_text_state.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
@@ -29,7 +30,6 @@ constexpr SHORT kPaperCustomEnvelope = 264;
 
 // Initial values of a new device.
 constexpr SHORT kZoomNone = 1000;
-constexpr DWORD kLabelModeNone = 4095;
 constexpr DWORD kFirstBrushSerial = 256;
 constexpr SIZE_T kSoftFontBlockBytes = 4;
 

@@ -1,5 +1,6 @@
 // STAND-INS for workers written with the drawing, text, banding, placement and escape code (see
 // pending_workers.h). Delete each one when its real worker arrives.
+#include "device/page_text_state.h"
 #include "device/pending_workers.h"
 
 #include "device/render_device.h"
@@ -33,8 +34,13 @@ void FreeDeviceFontList(RenderDevice* device) {
 // STAND-IN (resident fonts).
 DWORD CountTrueTypeStandInFonts(const RenderDevice*) { return 0; }
 
-// STAND-IN (text output): no label direction is cached before the text code exists.
-void ResetLabelDirectionCache(RenderDevice*) {}
+void ResetLabelDirectionCache(RenderDevice* device) {
+  if (device == nullptr) return;
+  TextCaches* text = GetTextCaches(device);
+  text->labelRise = 0;
+  text->labelRun = 0;
+  text->labelDirectionState = -1;
+}
 
 // STAND-IN (halftoning): the tone table's own thresholds, cell by cell.
 BOOL CreateDitherMatrix(RenderDevice* device) {

@@ -27,7 +27,6 @@ void ReadRenderPrinterData(RenderDevice* device);
 
 // Text output: clears the cached label direction (both direction components 0, the direction
 // state -1) so that the next label sends its direction; called after the printer data are read.
-// The stand-in has no cache to clear.
 void ResetLabelDirectionCache(RenderDevice* device);
 
 // Halftoning: builds the device's dither matrix from its tone table; the stand-in uses the tone

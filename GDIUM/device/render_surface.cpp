@@ -2,6 +2,7 @@
 // is a device surface that the renderer draws itself; in raster mode it is an engine bitmap over
 // the band buffer, into which GDI draws band by band.
 #include "device/pdev_lifecycle.h"
+#include "device/page_text_state.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"
 
@@ -14,7 +15,6 @@ constexpr FLONG kRasterHooks =
     HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_TEXTOUT | HOOK_PAINT | HOOK_STROKEPATH | HOOK_COPYBITS;
 static_assert(kVectorHooks == 0x24FB && kRasterHooks == 0x43B);
 
-constexpr DWORD kLabelModeNone = 4095;
 constexpr ULONG kWhite = 0xFFFFFF;
 
 // Bands are made smaller while memory is short, down to this size and at most this many times.

@@ -2,6 +2,7 @@
 #include "job/job_control.h"
 
 #include "device/command_writers.h"
+#include "device/page_text_state.h"
 #include "device/pending_workers.h"
 #include "device/raster_block.h"
 #include "device/render_device.h"
@@ -185,11 +186,18 @@ BOOL VectorStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
       device->printShift[0] = priv.OffsetX * device->resolution / 254;
       device->printShift[1] = priv.OffsetY * device->resolution / 254;
     }
-    // The text state of the job: no font selected, no label mode, no soft font in use. The
-    // remaining per-string text words start with the text code that owns them.
+    // The text state of the job: no font selected, no label mode, no soft font in use, no
+    // text path or parsing method sent, no label direction; glyphs may go as PCL text unless
+    // the user shifts the print position (PCL text would not follow the shift).
     device->commandState.fontId = -1;
-    device->labelMode = 4095;
     device->softFontIds = 0;
+    ResetFontSelection(device);
+    TextCaches* text = GetTextCaches(device);
+    text->textParsingCache = -1;
+    text->textPathCache = 0;
+    text->labelRise = 0;
+    text->labelRun = 0;
+    text->pclTextAllowed = priv.OffsetX == 0 && priv.OffsetY == 0 ? 1 : 0;
     device->pclGroupClosed = 1;
     if (!CopyDocumentName(device, documentName)) return FALSE;
   }

@@ -56,3 +56,5 @@ BOOL WritePjlJobTrailer(RenderDevice* device) {
   WriteSpoolStrings(device, kUel, nullptr, nullptr);              // universal exit language
   return OutputFailed(device) ? FALSE : TRUE;
 }
+
+void ReinitPclJob(RenderDevice*) {}

@@ -33,3 +33,8 @@ BOOL WriteResolutionChange(RenderDevice* device);
 // The end of a vector job: HP-GL/2 input window reset, printer reset, the PJL job end lines
 // between two UELs. TRUE; FALSE for a NULL device or when a write failed.
 BOOL WritePjlJobTrailer(RenderDevice* device);
+
+// The PCL job set-up again after the printer reset of a manual duplex's second pass: colour
+// mode, the text and graphics state forgotten, HP-GL/2 again, palettes, resolution, copies and
+// duplex.
+void ReinitPclJob(RenderDevice* device);
