@@ -143,5 +143,8 @@ BOOL FreeOutputBuffers(RenderDevice* device) {
   FreeRasterBlock(device);
   for (BYTE*& row : device->rowBuffers) FreeBlock(row);
   FreeBlock(device->imageRowBuffer);
+  // A raster job's seed rows go with the other job buffers, so that a job released without
+  // EndDoc (a device disabled in the middle of it) leaves nothing behind.
+  for (BYTE*& row : device->seedRows) FreeBlock(row);
   return TRUE;
 }

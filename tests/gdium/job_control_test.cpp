@@ -14,6 +14,7 @@
 #include "device/render_layout.h"
 #include "device/renderer_state.h"
 #include "job/job_control.h"
+#include "kernel/memory.h"
 #include "model/devmode_defaults.h"
 #include "model/devmode_model.h"
 #include "model/sample_models.h"
@@ -259,6 +260,22 @@ TEST_F(RasterJobTest, StartDocBindsTheColourLibraryAndEndDocReleasesIt) {
   EXPECT_EQ(device_->documentName, nullptr);
   EXPECT_EQ(device_->spoolBuffer.base, nullptr);
   EXPECT_EQ(device_->jobFlags & kJobDocumentOpen, 0u);
+}
+
+TEST_F(RasterJobTest, JobReleasedWithoutEndDocLeavesNoBlocks) {
+  // A device disabled in the middle of a raster job: the release of its buffers (as device
+  // release does it) must free every block StartDoc took, the seed rows of the row encoder too.
+  const platform::MemoryMark mark = platform::TakeMemoryMark();
+  WCHAR name[] = u"raster";
+  ASSERT_TRUE(DrvStartDoc(&surface_, name, 9));
+  ASSERT_NE(device_->seedRows[1], nullptr);
+  FreeColorLibrary(device_);
+  GlobalFree(device_->documentName);
+  device_->documentName = nullptr;
+  FreeOutputBuffers(device_);
+  EXPECT_EQ(device_->seedRows[0], nullptr);
+  EXPECT_EQ(device_->seedRows[1], nullptr);
+  EXPECT_TRUE(platform::BlocksAllocatedSince(mark).empty());
 }
 
 TEST_F(RasterJobTest, StartDocFailsWithoutTheColourLibrary) {
