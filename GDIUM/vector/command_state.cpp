@@ -6,7 +6,13 @@
 void ResetGraphicsState(RenderDevice* device) {
   if (device == nullptr) return;
   CommandState& s = device->commandState;
+  // The soft-font list and the brush block are the device's own memory, not printer state:
+  // they outlive the reset (zeroing their pointers would lose them).
+  DownloadedFont* const fonts = s.downloadedFonts;
+  RenderBrush* const brushes = s.brushBlock;
   ZeroMemory(&s, sizeof(s));
+  s.downloadedFonts = fonts;
+  s.brushBlock = brushes;
   s.lineCap = kLineCapNone;
   s.lineJoin = kLineJoinNone;
   s.patternSelect = -1;

@@ -136,5 +136,6 @@ struct RenderDevice;
 // block is zeroed, then every cache gets its "not sent" value (every pen colour invalid, no
 // palette selected, output taken to be in PCL, the text transform at 10 points and the unit
 // matrix). Runs at device creation and whenever the job header or the PCL job set-up is
-// written, since those reset the printer.
+// written, since those reset the printer. The soft-font list and the brush block, which the
+// device owns, are kept.
 void ResetGraphicsState(RenderDevice* device);
