@@ -10,10 +10,12 @@
 #include "device/render_model.h"
 #include "device/renderer_state.h"
 #include "device/spool_buffer.h"
+#include "job/first_sheet_setup.h"
 #include "job/page_setup.h"
 #include "job/pjl_header.h"
 #include "job/sheet_placement.h"
 #include "raster/color_library.h"
+#include "raster/raster_framing.h"
 #include "vector/command_encoders.h"
 
 namespace {
@@ -278,7 +280,7 @@ BOOL VectorStartPage(SURFOBJ* pso) {
 BOOL CheckAbortAndSendBand(RenderDevice* device) {
   if (device == nullptr) return FALSE;
   if (device->lockedSurface != nullptr && EngCheckAbort(device->lockedSurface)) {
-    WritePclCommand(device, "\x1B", 'e', nullptr, TRUE);  // reset the printer (ESC E)
+    SendPrinterReset(device);  // reset the printer (ESC E)
     return FALSE;
   }
   // The band pipeline sends the strips a band still holds; no strip is pending without it.
@@ -358,7 +360,7 @@ BOOL RasterEndDoc(SURFOBJ* pso, FLONG) {
     }
   }
   if ((device->jobFlags & kJobHeaderSent) != 0) {
-    // The raster job end is written by the raster framing with the job start it closes.
+    if (!EndRasterJob(device)) return FALSE;  // the job end
     if (!FlushSpoolBuffer(device)) {
       device->jobFlags |= kJobWriteFailed;
       return FALSE;

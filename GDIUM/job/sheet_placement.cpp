@@ -255,6 +255,31 @@ void WriteNupFrames(RenderDevice* device) {
   device->logicalPageHeight = device->pageRect.bottom = keptHeight;
 }
 
+}  // namespace
+
+void GetPosterGrid(const RenderDevice* device, LONG* rows, LONG* columns) {
+  const PrivateDevmode& priv = device->devmode.Private;
+  LONG r = 1, c = 1;
+  switch (priv.PosterSheets) {
+    case 2:
+      if (device->pageRotated) c = 2;
+      else r = 2;
+      break;
+    case 4: r = c = 2; break;
+    case 9: r = c = 3; break;
+    case -1:
+      r = priv.PosterRows;
+      c = priv.PosterColumns;
+      break;
+    default: break;
+  }
+  // A custom poster without rows or columns is one tile.
+  *rows = r < 1 ? 1 : r;
+  *columns = c < 1 ? 1 : c;
+}
+
+namespace {
+
 // Registration marks at the inner corners of a poster tile.
 void WritePosterMarks(RenderDevice* device) {
   PrivateDevmode& priv = device->devmode.Private;
@@ -270,22 +295,7 @@ void WritePosterMarks(RenderDevice* device) {
   SetScreenedVectors(device, 0, 0);
 
   LONG rows = 1, columns = 1;
-  switch (priv.PosterSheets) {
-    case 2:
-      if (device->pageRotated) columns = 2;
-      else rows = 2;
-      break;
-    case 4: rows = columns = 2; break;
-    case 9: rows = columns = 3; break;
-    case -1:
-      rows = priv.PosterRows;
-      columns = priv.PosterColumns;
-      break;
-    default: break;
-  }
-  // A custom poster without rows or columns is one tile.
-  if (rows < 1) rows = 1;
-  if (columns < 1) columns = 1;
+  GetPosterGrid(device, &rows, &columns);
   const DWORD tiles = static_cast<DWORD>(rows) * static_cast<DWORD>(columns);
   const LONG tile = static_cast<LONG>(device->sheetCount % tiles);
   const LONG column = tile % columns;

@@ -61,6 +61,11 @@ void ComputePrintShiftOffsets(RenderDevice* device, LONG unrotated);
 // when the page shares its sheet (N-up, booklet or long-paper stacking), else 0.
 LONG SetNupPageOrigin(RenderDevice* device, LONG originOnly);
 
+// The tile grid of a poster: PosterSheets 2 (two rows, or two columns on a turned page), 4, 9,
+// or -1 for PosterRows x PosterColumns; one tile for any other value, and a custom grid without
+// rows or columns counts them as 1.
+void GetPosterGrid(const RenderDevice* device, LONG* rows, LONG* columns);
+
 // Ends the sheet: with N-up and a page border the frame of every cell, or in poster layout with
 // registration marks the marks of the tile's inner corners; then the form feed. Returns TRUE (a
 // failed write shows in the device's sticky failure bit; FALSE only without a device).
