@@ -1,8 +1,6 @@
 // The built printhost, run as a user runs it, in a fresh machine folder: its command line, the
 // install of the built driver and the sample printer, and the job settings the driver refuses.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <windows.h>
 #include <winspool.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/printhost_run.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -20,36 +19,12 @@ using testing_support::TestMachine;
 
 constexpr char kDriverFolder[] = "Windows/System32/spool/drivers/x64/3";
 
-struct HostRun {
-  int status = -1;  // exit status, or -1 when the program did not exit normally
-  std::string out, err;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string PrinthostPath() { return testing_support::BinaryDir() + "/tools/printhost/printhost"; }
+using testing_support::HostRun;
 
 class PrinthostTest : public ::testing::Test {
  protected:
   HostRun Printhost(const std::vector<std::string>& args) {
-    std::string command = Quote(PrinthostPath()) + " --machine " + Quote(machine_.root());
-    for (const auto& a : args) command += " " + Quote(a);
-    const std::string out = output_ + "/stdout.txt";
-    const std::string err = output_ + "/stderr.txt";
-    command += " >" + Quote(out) + " 2>" + Quote(err);
-    HostRun run;
-    const int raw = std::system(command.c_str());
-    run.status = raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.out = TestMachine::ReadFile(out);
-    run.err = TestMachine::ReadFile(err);
-    std::error_code ec;
-    fs::remove(out, ec);
-    fs::remove(err, ec);
-    return run;
+    return testing_support::RunPrinthost(machine_.root(), args, output_);
   }
 
   std::string Output(const std::string& name) const { return output_ + "/" + name; }
@@ -71,7 +46,9 @@ TEST_F(PrinthostTest, CommandLineMistakesAreUsageErrors) {
   const HostRun help = Printhost({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: printhost"), std::string::npos);
-  EXPECT_NE(help.out.find("--test-page"), std::string::npos);
+  for (const char* option : {"--test-page", "--quality", "--collate", "--finishing", "--poster-sheets", "--job-type",
+                             "--pin", "--permanent", "--job-name", "--job-spool", "--title"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
   const std::vector<std::vector<std::string>> mistakes = {
       {},
@@ -86,6 +63,15 @@ TEST_F(PrinthostTest, CommandLineMistakesAreUsageErrors) {
       {"print", "--blank", "1", "-o", "x.prn", "--bogus"},
       {"print", "--blank", "1", "-o"},
       {"install", "--blank", "1"},
+      {"print", "--blank", "1", "-o", "x.prn", "--quality", "best"},
+      {"print", "--blank", "1", "-o", "x.prn", "--quality", "fine", "--resolution", "600"},
+      {"print", "--blank", "1", "-o", "x.prn", "--finishing", "fold"},
+      {"print", "--blank", "1", "-o", "x.prn", "--poster-sheets", "3"},
+      {"print", "--blank", "1", "-o", "x.prn", "--poster-sheets", "4", "--finishing", "booklet"},
+      {"print", "--blank", "1", "-o", "x.prn", "--layout", "2", "--finishing", "poster"},
+      {"print", "--blank", "1", "-o", "x.prn", "--job-type", "hold"},
+      {"print", "--blank", "1", "-o", "x.prn", "--pin", "10000"},
+      {"print", "--blank", "1", "-o", "x.prn", "--title", ""},
   };
   for (const auto& args : mistakes) {
     std::string shown;
@@ -145,6 +131,10 @@ TEST_F(PrinthostTest, SettingsTheModelRefusesFailTheJob) {
       {{"--paper", "Papyrus"}, "unknown paper"},
       {{"--paper", "9999"}, "no paper"},
       {{"--layout", "3"}, "--layout"},
+      {{"--media", "999"}, "no media type"},
+      // The small model has no draft quality and no hard disk to spool on.
+      {{"--printer", "KELV Colour 2200 PCL", "--quality", "draft"}, "print quality -1"},
+      {{"--printer", "KELV Colour 2200 PCL", "--job-spool"}, "--job-spool"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> args = {"print", "--blank", "1", "-o", Output("refused.prn")};

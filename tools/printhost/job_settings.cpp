@@ -42,6 +42,22 @@ const PaperName kPaperNames[] = {
     {"c6", DMPAPER_ENV_C6},       {"monarch", DMPAPER_ENV_MONARCH}, {"postcard", DMPAPER_JAPANESE_POSTCARD},
 };
 
+// JobTypeOption bit 2: the stored job stays on the printer.
+constexpr DWORD kPermanentJobOption = 0x4;
+// DetailFlags bit 4: the printer collates (dmCollate), instead of the driver (Collate).
+constexpr WORD kPrinterCollation = 0x10;
+// DetailFlags bit 6: the job is spooled on the printer's hard disk (InstalledOptions bit 1).
+constexpr WORD kJobSpool = 0x40;
+constexpr WORD kHardDisk = 0x2;
+
+// A stored job's name as the device mode holds it: 1 to 16 characters from 32 to 126.
+bool IsStoredJobName(const std::u16string& name) {
+  if (name.empty() || name.size() > 16) return false;
+  for (char16_t c : name)
+    if (c < 32 || c > 126) return false;
+  return true;
+}
+
 // N-up choices 0..6 of the device mode stand for these page counts.
 const int kLayouts[] = {1, 2, 4, 6, 8, 9, 16};
 
@@ -181,6 +197,13 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
     pub.dmDefaultSource = static_cast<SHORT>(s.source);
     pub.dmFields |= DM_DEFAULTSOURCE;
   }
+  if (s.media >= 0) {
+    if (s.media > 0x7FFF || FindMediaTypeIndex(info, static_cast<SHORT>(s.media)) < 0) {
+      *error = "the model \"" + modelText + "\" has no media type " + std::to_string(s.media);
+      return false;
+    }
+    priv.MediaType = static_cast<SHORT>(s.media);
+  }
   if (s.resolution > 0) {
     if (!IsQualityAvailable(info, s.resolution)) {
       *error = "the model \"" + modelText + "\" does not print at " + std::to_string(s.resolution) + " dpi";
@@ -197,6 +220,44 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
     pub.dmColor = s.color ? DMCOLOR_COLOR : DMCOLOR_MONOCHROME;
     pub.dmFields |= DM_COLOR;
     priv.ColorMode = static_cast<SHORT>(s.color ? 1 : 0);
+  }
+
+  if (s.quality != 0) {
+    if (!IsQualityAvailable(info, s.quality)) {
+      *error = "the model \"" + modelText + "\" has no print quality " + std::to_string(s.quality);
+      return false;
+    }
+    SHORT code = static_cast<SHORT>(s.quality);
+    priv.QualityCode = code;
+    priv.APQuality = 0;
+    pub.dmPrintQuality = code;
+    pub.dmYResolution = static_cast<SHORT>(ResolvePrintQuality(info, &code));
+    pub.dmFields |= DM_PRINTQUALITY | DM_YRESOLUTION;
+  }
+  LONG finishing = -1;
+  if (!s.finishing.empty()) {
+    finishing = s.finishing == "booklet" ? 1 : s.finishing == "poster" ? 2 : 0;
+    priv.FinishingMode = finishing;
+  }
+  if (s.posterSheets > 0) {
+    // The merge derives PosterSheets from the poster choice.
+    priv.Enlarge = s.posterSheets == 4 ? 1 : s.posterSheets == 9 ? 2 : 0;
+    priv.PosterSheets = s.posterSheets;
+  }
+  if (s.collate >= 0) {
+    // Both collation words, so that the choice holds whichever of them the model reads (the
+    // printer's collation of the detail settings, or the driver's own).
+    pub.dmCollate = static_cast<SHORT>(s.collate ? DMCOLLATE_TRUE : DMCOLLATE_FALSE);
+    pub.dmFields |= DM_COLLATE;
+    priv.Collate = static_cast<SHORT>(s.collate);
+  }
+  if (s.jobType >= 0) priv.JobType = static_cast<SHORT>(s.jobType);
+  if (s.pin >= 0) priv.JobPin = static_cast<DWORD>(s.pin);
+  if (s.permanent) priv.JobTypeOption |= kPermanentJobOption;
+  if (s.jobSpool) priv.DetailFlags |= kJobSpool;
+  if (!s.jobName.empty() && IsStoredJobName(s.jobName)) {
+    std::memset(priv.JobName, 0, sizeof priv.JobName);
+    std::memcpy(priv.JobName, s.jobName.data(), s.jobName.size() * sizeof(WCHAR));
   }
 
   DriverDevmode merged = defaults;
@@ -216,6 +277,8 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
   if (s.layout > 0 && merged.Private.PagesPerSheet != s.layout) return refused("--layout " + std::to_string(s.layout));
   if (paper != 0 && merged.Public.dmPaperSize != paper) return refused("--paper " + s.paper);
   if (s.source >= 0 && merged.Public.dmDefaultSource != s.source) return refused("--source " + std::to_string(s.source));
+  if (s.media >= 0 && merged.Private.MediaType != s.media)
+    return refused("--media " + std::to_string(s.media) + " from that source and paper");
   if (s.resolution > 0) {
     SHORT code = merged.Private.QualityCode;
     if (ResolvePrintQuality(info, &code) != s.resolution)
@@ -223,6 +286,21 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
   }
   if (s.color >= 0 && (merged.Private.ColorMode != 0) != (s.color != 0))
     return refused(s.color ? "--color" : "--mono");
+  if (s.quality != 0 && merged.Private.QualityCode != s.quality) return refused("--quality " + std::to_string(s.quality));
+  if (finishing >= 0 && merged.Private.FinishingMode != finishing) return refused("--finishing " + s.finishing);
+  if (s.posterSheets > 0 && merged.Private.PosterSheets != s.posterSheets)
+    return refused("--poster-sheets " + std::to_string(s.posterSheets));
+  if (s.collate >= 0) {
+    // The collation in force: the printer's when the detail settings ask for it, else the driver's.
+    const SHORT in = (merged.Private.DetailFlags & kPrinterCollation) != 0 ? merged.Public.dmCollate
+                                                                           : merged.Private.Collate;
+    if ((in == 1) != (s.collate == 1)) return refused(s.collate ? "--collate" : "--no-collate");
+  }
+  if (s.jobType >= 0 && merged.Private.JobType != s.jobType) return refused("--job-type " + std::to_string(s.jobType));
+  if (s.pin >= 0 && merged.Private.JobPin != static_cast<DWORD>(s.pin)) return refused("--pin " + std::to_string(s.pin));
+  if (s.permanent && (merged.Private.JobTypeOption & kPermanentJobOption) == 0) return refused("--permanent");
+  if (s.jobSpool && ((merged.Private.DetailFlags & kJobSpool) == 0 || (merged.Private.InstalledOptions & kHardDisk) == 0))
+    return refused("--job-spool (it needs the printer's hard disk)");
   *devmode = merged;
   return true;
 }

@@ -18,8 +18,18 @@ struct JobSettings {
   int layout = 0;            // pages per sheet side: 1, 2, 4, 6, 8, 9 or 16; 0: not given
   std::string paper;         // a paper id or a name (A4, Letter, ...); empty: not given
   int source = -1;           // a paper source id; -1: not given
+  int media = -1;            // a media type number of the model; -1: not given
   int resolution = 0;        // dpi; 0: not given
   int color = -1;            // 1 colour, 0 monochrome, -1 not given
+  int quality = 0;           // a print-quality code -4 (fine) .. -1 (draft); 0: not given
+  std::string finishing;     // "nup", "booklet", "poster" or empty
+  int posterSheets = 0;      // 2, 4 or 9 sheets of a poster; 0: not given
+  int collate = -1;          // 1 collated copies, 0 not, -1 not given
+  int jobType = -1;          // 0 normal, 1 proof, 2 secure (stored jobs); -1 not given
+  int pin = -1;              // PIN of a stored job, 0..9999; -1: not given
+  bool permanent = false;    // the stored job stays on the printer after printing
+  bool jobSpool = false;     // the printer spools the whole job to its hard disk first
+  std::u16string jobName;    // name of a stored job (at most 16 characters); empty: not given
 };
 
 // Builds the device mode for `printerName` (opened as `printer`). False, with the reason in

@@ -38,8 +38,20 @@ const char kUsageText[] =
     "  --layout N          pages per sheet side: 1, 2, 4, 6, 8, 9 or 16\n"
     "  --paper ID|NAME     a paper id (9 is A4) or name: A3, A4, A5, A6, B4, B5, Letter, Legal, ...\n"
     "  --source ID         a paper source id of the model\n"
+    "  --media N           a media type number of the model (0 plain, ...)\n"
     "  --resolution DPI    300, 600 or 1200, as the model offers\n"
+    "  --quality Q         print quality: fine, high (600 x 1200), normal, draft, or its code -4..-1\n"
     "  --color, --mono     colour or monochrome printing\n"
+    "  --collate, --no-collate\n"
+    "                      collated copies (whole sets) or each page's copies together\n"
+    "  --finishing MODE    page layout: nup (with --layout), booklet or poster\n"
+    "  --poster-sheets N   a poster on 2, 4 or 9 sheets (implies --finishing poster)\n"
+    "  --job-type TYPE     normal, proof or secure (a job stored on the printer), or 0, 1, 2\n"
+    "  --pin N             PIN of a stored job (0 to 9999)\n"
+    "  --permanent         the stored job stays on the printer after printing\n"
+    "  --job-name TEXT     name of a stored job\n"
+    "  --job-spool         the printer spools the whole job on its hard disk before printing\n"
+    "  --title TEXT        the document's name (default: printhost test page / blank pages)\n"
     "  -h, --help          this text\n";
 
 int Usage(const std::string& problem) {
@@ -52,6 +64,27 @@ long Number(const std::string& text, long first, long last) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
   const long value = std::stol(text);
   return value >= first && value <= last ? value : -1;
+}
+
+// A print-quality code from its name or number, or 0.
+int QualityCode(const std::string& text) {
+  struct Name {
+    const char* name;
+    int code;
+  };
+  static const Name kNames[] = {{"fine", -4}, {"high", -3}, {"normal", -2}, {"draft", -1},
+                                {"-4", -4},   {"-3", -3},   {"-2", -2},     {"-1", -1}};
+  for (const Name& n : kNames)
+    if (text == n.name) return n.code;
+  return 0;
+}
+
+// A job type from its name or number, or -1.
+int JobType(const std::string& text) {
+  if (text == "normal" || text == "0") return 0;
+  if (text == "proof" || text == "1") return 1;
+  if (text == "secure" || text == "2") return 2;
+  return -1;
 }
 
 }  // namespace
@@ -102,9 +135,42 @@ int main(int argc, char** argv) {
     } else if (a == "--source") {
       if (!value(&v) || (request.settings.source = static_cast<int>(Number(v, 0, 32767))) < 0)
         return Usage("--source needs a source id");
+    } else if (a == "--media") {
+      if (!value(&v) || (request.settings.media = static_cast<int>(Number(v, 0, 32767))) < 0)
+        return Usage("--media needs a media type number");
     } else if (a == "--resolution") {
       if (!value(&v) || (request.settings.resolution = static_cast<int>(Number(v, 1, 9600))) < 0)
         return Usage("--resolution needs a resolution in dpi");
+    } else if (a == "--quality") {
+      if (!value(&v) || (request.settings.quality = QualityCode(v)) == 0)
+        return Usage("--quality takes fine, high, normal, draft or a code from -4 to -1");
+    } else if (a == "--collate") {
+      request.settings.collate = 1;
+    } else if (a == "--no-collate") {
+      request.settings.collate = 0;
+    } else if (a == "--finishing") {
+      if (!value(&v) || (v != "nup" && v != "booklet" && v != "poster"))
+        return Usage("--finishing takes nup, booklet or poster");
+      request.settings.finishing = v;
+    } else if (a == "--poster-sheets") {
+      if (!value(&v) || (v != "2" && v != "4" && v != "9")) return Usage("--poster-sheets takes 2, 4 or 9");
+      request.settings.posterSheets = static_cast<int>(Number(v, 2, 9));
+    } else if (a == "--job-type") {
+      if (!value(&v) || (request.settings.jobType = JobType(v)) < 0)
+        return Usage("--job-type takes normal, proof or secure (or 0, 1, 2)");
+    } else if (a == "--pin") {
+      if (!value(&v) || (request.settings.pin = static_cast<int>(Number(v, 0, 9999))) < 0)
+        return Usage("--pin needs a number from 0 to 9999");
+    } else if (a == "--permanent") {
+      request.settings.permanent = true;
+    } else if (a == "--job-spool") {
+      request.settings.jobSpool = true;
+    } else if (a == "--job-name") {
+      if (!value(&v) || v.empty()) return Usage("--job-name needs a name");
+      request.settings.jobName = platform::Utf8ToUtf16(v);
+    } else if (a == "--title") {
+      if (!value(&v) || v.empty()) return Usage("--title needs a text");
+      request.title = platform::Utf8ToUtf16(v);
     } else if (a == "--color" || a == "--colour") {
       request.settings.color = 1;
     } else if (a == "--mono") {
@@ -119,6 +185,15 @@ int main(int argc, char** argv) {
   }
 
   if (command.empty()) return Usage("no command given");
+  printhost::JobSettings& settings = request.settings;
+  if (settings.resolution > 0 && settings.quality != 0) return Usage("give --resolution or --quality, not both");
+  if (settings.posterSheets > 0) {
+    if (!settings.finishing.empty() && settings.finishing != "poster")
+      return Usage("--poster-sheets goes with --finishing poster");
+    settings.finishing = "poster";
+  }
+  if (settings.layout > 0 && !settings.finishing.empty() && settings.finishing != "nup")
+    return Usage("--layout goes with the N-up layout, not with --finishing " + settings.finishing);
   const printhost::HostLayout layout = printhost::FindLayout(machine);
   std::string error;
 

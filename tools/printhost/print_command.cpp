@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include <windows.h>
 #include <winspool.h>
@@ -50,6 +51,65 @@ bool Deliver(const std::string& from, const std::string& to, std::string* error)
   return true;
 }
 
+// Job-data escapes of the driver (the numbers its document events use).
+constexpr int kEscapeOsVersion = 10200;
+constexpr int kEscapeJobName = 11000;
+constexpr int kEscapeDocumentTitle = 11024;
+// The document events send at most this many bytes of a job name or title.
+constexpr int kJobTextLimit = 80;
+
+// Whether the printer's interface library sends the job data itself (it has document events).
+bool InterfaceSendsJobData(HANDLE printer) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
+  if (needed == 0) return false;
+  std::vector<BYTE> block(needed, 0);
+  if (!GetPrinterDriverW(printer, nullptr, 2, block.data(), needed, &needed)) return false;
+  const auto* driver = reinterpret_cast<const DRIVER_INFO_2W*>(block.data());
+  if (!driver->pConfigFile) return false;
+  HMODULE module = LoadLibraryW(driver->pConfigFile);
+  if (!module) return false;
+  const bool has = GetProcAddress(module, "DrvDocumentEvent") != nullptr;
+  FreeLibrary(module);
+  return has;
+}
+
+// A job text in the ANSI code page, cut to what the document events send.
+std::string AnsiJobText(const std::u16string& text) {
+  if (text.empty()) return std::string();
+  const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string ansi(static_cast<size_t>(n), '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), ansi.data(), n, nullptr, nullptr);
+  if (ansi.size() > static_cast<size_t>(kJobTextLimit)) ansi.resize(kJobTextLimit);
+  return ansi;
+}
+
+// The job data of the first page (print_command.h). A refused escape is reported: the header
+// would lack what the user asked for.
+bool SendJobData(HDC dc, const std::u16string& title, const JobSettings& settings, std::string* error) {
+  OSVERSIONINFOA version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (GetVersionExA(&version) &&
+      ExtEscape(dc, kEscapeOsVersion, sizeof version, reinterpret_cast<LPCSTR>(&version), 0, nullptr) <= 0) {
+    *error = "the driver refused the system version (job-data escape)";
+    return false;
+  }
+  const std::string ansiTitle = AnsiJobText(title);
+  if (!ansiTitle.empty() &&
+      ExtEscape(dc, kEscapeDocumentTitle, static_cast<int>(ansiTitle.size()), ansiTitle.data(), 0, nullptr) <= 0) {
+    *error = "the driver refused the document title (job-data escape)";
+    return false;
+  }
+  const std::string ansiName = AnsiJobText(settings.jobName);
+  if (!ansiName.empty() &&
+      ExtEscape(dc, kEscapeJobName, static_cast<int>(ansiName.size()), ansiName.data(), 0, nullptr) <= 0) {
+    *error = "the driver refused the job name (job-data escape)";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string* error) {
@@ -77,6 +137,7 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   }
   DriverDevmode devmode;
   const bool built = BuildJobDevmode(printer, printerName, request.settings, &devmode, error);
+  const bool sendJobData = built && !InterfaceSendsJobData(printer);
   ClosePrinter(printer);
   if (!built) return false;
 
@@ -102,11 +163,18 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
     *error = ErrorText("cannot create a device context for the printer \"" + printerText + "\"");
     return false;
   }
-  const char16_t* title = request.testPage ? u"printhost test page" : u"printhost blank pages";
-  DOCINFOW info{sizeof info, title, jobFile.c_str(), nullptr, 0};
+  const std::u16string title = !request.title.empty() ? request.title
+                               : request.testPage        ? u"printhost test page"
+                                                         : u"printhost blank pages";
+  DOCINFOW info{sizeof info, title.c_str(), jobFile.c_str(), nullptr, 0};
   const int job = StartDocW(dc, &info);
   if (job <= 0) {
     *error = ErrorText("the driver refused to start the document");
+    DeleteDC(dc);
+    return false;
+  }
+  if (sendJobData && !SendJobData(dc, title, request.settings, error)) {
+    AbortDoc(dc);
     DeleteDC(dc);
     return false;
   }

@@ -14,9 +14,15 @@ struct PrintRequest {
   int pages = 0;            // blank pages (the test page is one)
   bool testPage = false;
   std::string output;       // host path
+  std::u16string title;     // the document's name (DOCINFO); empty: a name of printhost's own
   JobSettings settings;
 };
 
+// The job data that the printer-interface library's document events hand the renderer at the
+// first page (job-data escapes): while the installed library has no document events, printhost
+// sends them itself before the first page, as those events would: the document title, the name
+// of a stored job and the system version.
+//
 // True when the whole job was printed and FILE written; otherwise false with the reason in
 // *error, and FILE left as it was.
 bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string* error);
