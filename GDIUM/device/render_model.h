@@ -76,6 +76,16 @@ void SetRenderModelLoadHook(RenderModelLoadHook hook);
 // NULL name or a model without a (valid) record. The paper list is the one stored in the cache.
 ModelInfo* QueryModelInfo(LPCWSTR modelName);
 
+// The device mode's ModelName as a terminated text (the field need not hold a NUL).
+struct DevmodeModelName {
+  WCHAR text[sizeof(PrivateDevmode::ModelName) / sizeof(WCHAR) + 1];
+};
+DevmodeModelName GetDevmodeModelName(const RenderDevice* device);
+
+// The model of the device mode's ModelName in the renderer's table; it is the device's own model,
+// which answers when the table does not know the name.
+const ModelInfo* QueryDevmodeModelInfo(const RenderDevice* device);
+
 // The tone table the model assigns to a resolution and a halftone selector (the device mode's
 // DitherPattern word: high byte the screen group, low byte 3 for the line screens); NULL for a
 // model without a record, a slot outside the model's slots or a slot without a table.

@@ -25,6 +25,21 @@ const PaperOffsetEntry PaperOffsetTable[PAPER_OFFSET_ROWS] = {
     // Rows 50-63 hold nothing.
 };
 
+DevmodeModelName GetDevmodeModelName(const RenderDevice* device) {
+  DevmodeModelName name;
+  const WCHAR* field = device->devmode.Private.ModelName;
+  size_t n = 0;
+  for (; n + 1 < sizeof(name.text) / sizeof(WCHAR) && field[n] != 0; ++n) name.text[n] = field[n];
+  name.text[n] = 0;
+  return name;
+}
+
+const ModelInfo* QueryDevmodeModelInfo(const RenderDevice* device) {
+  const DevmodeModelName name = GetDevmodeModelName(device);
+  const ModelInfo* info = QueryModelInfo(name.text);
+  return info != nullptr ? info : device->modelInfo;
+}
+
 namespace {
 
 // The custom size and the two ids it is sent as.

@@ -79,27 +79,8 @@ bool ManualDuplexInProgress(const PrivateDevmode& priv) {
 // The resolution the set-up writes with (dmYResolution, the resolved resolution).
 LONG Dpi(const RenderDevice* device) { return Pub(device).dmYResolution; }
 
-// The device mode's model name as a terminated text.
-struct ModelNameText {
-  WCHAR text[sizeof(PrivateDevmode::ModelName) / sizeof(WCHAR) + 1];
-};
-
-ModelNameText ModelNameOf(const RenderDevice* device) {
-  ModelNameText name;
-  const WCHAR* field = Priv(device).ModelName;
-  size_t n = 0;
-  for (; n + 1 < sizeof(name.text) / sizeof(WCHAR) && field[n] != 0; ++n) name.text[n] = field[n];
-  name.text[n] = 0;
-  return name;
-}
-
-// The short-menu and long-paper tests take the model of the device mode's ModelName; it is the
-// device's own model, which answers when the renderer's table does not know the name.
-const ModelInfo* MenuModel(const RenderDevice* device) {
-  const ModelNameText name = ModelNameOf(device);
-  const ModelInfo* info = QueryModelInfo(name.text);
-  return info != nullptr ? info : device->modelInfo;
-}
+// The short-menu and long-paper tests take the model of the device mode's ModelName.
+const ModelInfo* MenuModel(const RenderDevice* device) { return QueryDevmodeModelInfo(device); }
 
 // A model of short-menu class 1: the ShortMenu flag on a model of class 1.
 bool IsShortMenuClass1(const RenderDevice* device) {
@@ -120,7 +101,7 @@ bool IsFrontEnvelope(const RenderDevice* device) {
 bool PaperMetricsOf(const RenderDevice* device, AllPaperEntry* metrics, PrintableSizeMm* size) {
   ZeroMemory(metrics, sizeof(*metrics));
   ZeroMemory(size, sizeof(*size));
-  const ModelNameText name = ModelNameOf(device);
+  const DevmodeModelName name = GetDevmodeModelName(device);
   return GetPaperMetrics(name.text, device->modelInfo, Pub(device).dmPaperSize, metrics, size) != 0;
 }
 

@@ -97,17 +97,8 @@ DWORD Quality(const RenderDevice* device) { return Pub(device).dmBitsPerPel; }
 
 bool HasFlag(const ModelInfo* info, DWORD flag) { return info != nullptr && (info->Flags & flag) != 0; }
 
-// The ShortMenu tests take the model of the device mode's ModelName; it is the device's own
-// model, which is used when the renderer's table does not answer for the name.
-const ModelInfo* MenuModel(const RenderDevice* device) {
-  WCHAR name[sizeof(PrivateDevmode::ModelName) / sizeof(WCHAR) + 1];
-  const WCHAR* field = Priv(device).ModelName;
-  size_t n = 0;
-  for (; n + 1 < sizeof(name) / sizeof(WCHAR) && field[n] != 0; ++n) name[n] = field[n];
-  name[n] = 0;
-  const ModelInfo* info = QueryModelInfo(name);
-  return info != nullptr ? info : device->modelInfo;
-}
+// The ShortMenu tests take the model of the device mode's ModelName.
+const ModelInfo* MenuModel(const RenderDevice* device) { return QueryDevmodeModelInfo(device); }
 
 // Custom papers: the custom size ids and the user-defined papers.
 bool IsCustomPaperId(LONG paperSize) {

@@ -89,19 +89,8 @@ size_t IndexStarting(const Lines& lines, const std::string& head) {
   return std::string::npos;
 }
 
-class JobEscapesTest : public ::testing::Test {
+class JobEscapesTest : public InstalledPrinthostTest {
  protected:
-  void SetUp() override {
-    scratch_ = machine_.root() + "-out";
-    fs::create_directories(scratch_);
-    const HostRun install = RunPrinthost(machine_.root(), {"install"}, scratch_);
-    ASSERT_EQ(install.status, 0) << install.err;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(scratch_, ec);
-  }
-
   // The printer's default device mode with `change` applied, merged by the driver's own settings
   // model (loaded on the installed interface library and stopped again), as printhost builds it.
   DriverDevmode JobDevmode(const std::function<void(DriverDevmode&)>& change = nullptr) {
@@ -160,9 +149,6 @@ class JobEscapesTest : public ::testing::Test {
     fs::remove(path, ec);
     return bytes;
   }
-
-  TestMachine machine_;
-  std::string scratch_;
 };
 
 // The title as the document's name and as the document events hand it over (ANSI).

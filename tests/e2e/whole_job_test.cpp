@@ -220,19 +220,8 @@ const JobRow kJobs[] = {
      .duplexCode = 1, .sheetSides = 2, .printPages = 2, .sides = "DUPLEX"},
 };
 
-class WholeJobTest : public ::testing::Test {
+class WholeJobTest : public InstalledPrinthostTest {
  protected:
-  void SetUp() override {
-    scratch_ = machine_.root() + "-out";
-    fs::create_directories(scratch_);
-    const HostRun install = RunPrinthost(machine_.root(), {"install"}, scratch_);
-    ASSERT_EQ(install.status, 0) << install.err;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(scratch_, ec);
-  }
-
   // The job's bytes, or "" (with a failure) when printhost failed.
   std::string Print(const JobRow& row) {
     const std::string prn = scratch_ + "/job.prn";
@@ -246,9 +235,6 @@ class WholeJobTest : public ::testing::Test {
     fs::remove(prn, ec);
     return run.status == 0 ? bytes : std::string();
   }
-
-  TestMachine machine_;
-  std::string scratch_;
 };
 
 // The whole job of `row`, read back: header lines, the PCL job set-up, the ejects and the trailer.

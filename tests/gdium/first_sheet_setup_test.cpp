@@ -12,7 +12,6 @@
 #include <windows.h>
 #include <winspool.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,9 +27,11 @@
 #include "model/paper_tables.h"
 #include "render_device_fixture.h"
 #include "renderer_machine.h"
+#include "vector_device_fixture.h"
 
 namespace {
 
+using gdium_test::CountOf;
 using gdium_test::TestDevice;
 using renderer_test::kColourPrinter;
 using testing_support::kSampleColourModel;
@@ -44,28 +45,8 @@ std::string E(const std::string& text) {
   return out;
 }
 
-// Bytes as text for failure messages: ESC as '~', other control bytes in hex.
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == 0x1B) {
-      out += '~';
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      snprintf(hex, sizeof(hex), "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
-}
+// Bytes as text for failure messages, written like the expectations: ESC as '~'.
+std::string Visible(const std::string& bytes) { return gdium_test::Visible(bytes, {.escAsTilde = true}); }
 
 using DeviceEdit = std::function<void(RenderDevice*)>;
 
@@ -80,11 +61,8 @@ void SetOrientationCode(RenderDevice* device, int code) {
 class FirstSheetSetup : public renderer_test::RendererMachine {
  protected:
   void SetUp() override {
-    // The output printer first: its stand-in libraries must not replace the real ones the
-    // renderer machine installs afterwards.
-    HANDLE output = gdium_test::OpenOutputPrinter();
-    ASSERT_NE(output, nullptr);
-    ClosePrinter(output);
+    gdium_test::InstallOutputPrinter();  // before the renderer machine installs the real libraries
+    if (HasFatalFailure()) return;
     RendererMachine::SetUp();
     if (HasFatalFailure()) return;
     LoadRenderModelData(kSampleColourModel);

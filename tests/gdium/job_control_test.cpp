@@ -15,43 +15,48 @@
 #include "device/renderer_state.h"
 #include "job/job_control.h"
 #include "kernel/memory.h"
-#include "model/devmode_defaults.h"
-#include "model/devmode_model.h"
-#include "model/sample_models.h"
 #include "raster/color_library.h"
 #include "render_device_fixture.h"
+#include "support/pcl_stream.h"
+#include "vector_device_fixture.h"
 
 namespace {
 
 using gdium_test::TestDevice;
 
-const std::string kUel = "\x1B%-12345X";
-const std::string kTrailerEnd = "@PJL EOJ NAME = \"End \"\n" + kUel;
+using testing_support::BrokenTokens;
+using testing_support::JobTrailerLines;
+using testing_support::RenderTokens;
+using testing_support::StreamToken;
+using testing_support::TokenizeStream;
+using testing_support::TokenKind;
+using testing_support::TokensOfKind;
 
-size_t CountOf(const std::string& text, const std::string& needle) {
-  size_t n = 0;
-  for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++n;
-  return n;
+size_t FormFeeds(const std::vector<StreamToken>& tokens) { return TokensOfKind(tokens, TokenKind::kFormFeed).size(); }
+
+// The job's closing tokens: ESC E, the UEL into PJL, the trailer lines and the last UEL.
+void ExpectJobEnd(const std::vector<StreamToken>& tokens, bool accessBlock) {
+  const std::vector<std::string> shown = RenderTokens(tokens);
+  const std::vector<std::string> trailer = JobTrailerLines(tokens);
+  ASSERT_GE(trailer.size(), 3u);
+  EXPECT_EQ(trailer.front(), "@PJL RDYMSG DISPLAY = \"\"");
+  if (accessBlock) {
+    EXPECT_EQ(trailer[trailer.size() - 2], "@PJL EOJ NAME = \"End \"");
+    EXPECT_EQ(trailer.back(), "@PJL EOJ");
+    EXPECT_TRUE(tokens[tokens.size() - 2].crlf);  // "@PJL EOJ" ends with CR LF
+  } else {
+    EXPECT_EQ(trailer.back(), "@PJL EOJ NAME = \"End \"");
+  }
+  ASSERT_GE(shown.size(), trailer.size() + 4);
+  EXPECT_EQ(shown.back(), "UEL");
+  const size_t first = shown.size() - 2 - trailer.size();  // the UEL before the trailer lines
+  EXPECT_EQ(shown[first], "UEL");
+  EXPECT_EQ(shown[first - 1], "ESCE");
+  EXPECT_EQ(shown[first - 2], "ESC%0A");
 }
 
-class JobControlTest : public sample_models::SampleMachine {
+class JobControlTest : public gdium_test::SampleModelDeviceTest {
  protected:
-  void SetUp() override {
-    // The output printer first: its stand-in libraries must not replace the KELV_UI the sample
-    // machine installs afterwards.
-    HANDLE printer = gdium_test::OpenOutputPrinter();
-    ASSERT_NE(printer, nullptr);
-    ClosePrinter(printer);
-    SampleMachine::SetUp();
-    if (HasFatalFailure()) return;
-    Start();
-    LoadModels();
-    const ModelInfo* info = FindDevmodeModel(testing_support::kSampleColourModel, DEVMODE_BUILD_RENDERER);
-    ASSERT_NE(info, nullptr);
-    model_ = *info;
-    ASSERT_EQ(FillRenderDefaultDevmode(&defaults_, info, u"Printer", testing_support::kSampleColourModel), 1);
-  }
-
   // A vector device as device creation leaves it for the default device mode, and its surface.
   void Prepare(TestDevice& device) {
     device->devmode = defaults_;
@@ -81,8 +86,6 @@ class JobControlTest : public sample_models::SampleMachine {
     d->documentName = nullptr;
   }
 
-  ModelInfo model_{};
-  DriverDevmode defaults_{};
   SURFOBJ surface_{};
 };
 
@@ -108,15 +111,14 @@ TEST_F(JobControlTest, TwoPageVectorJobIsHeaderPagesAndTrailer) {
   const std::string out = device.Sent();
 
   // The header comes first, then one form feed per page, and the trailer last.
-  ASSERT_EQ(out.compare(0, kUel.size() + 12, kUel + "@PJL JOB NAM"), 0) << out.substr(0, 40);
-  ASSERT_GE(out.size(), kTrailerEnd.size());
-  EXPECT_EQ(out.substr(out.size() - kTrailerEnd.size()), kTrailerEnd);
-  EXPECT_EQ(CountOf(pages, "\f"), 2u);
-  const std::string trailer = out.substr(pages.size());
-  EXPECT_EQ(CountOf(trailer, "\f"), 0u);
-  EXPECT_NE(trailer.find("\x1B" "E" + kUel + "@PJL RDYMSG DISPLAY = \"\"\n"), std::string::npos) << trailer;
-  EXPECT_EQ(CountOf(trailer, kUel), 2u);  // the trailer stands between two UELs
-  EXPECT_EQ(trailer.find("@PJL EOJ\r\n"), std::string::npos);  // no job access block received
+  const std::vector<StreamToken> tokens = TokenizeStream(out);
+  EXPECT_EQ(BrokenTokens(tokens), std::vector<std::string>{});
+  ASSERT_GE(tokens.size(), 2u);
+  EXPECT_EQ(tokens[0].kind, TokenKind::kUel);
+  EXPECT_EQ(tokens[1].text.rfind("@PJL JOB NAME = ", 0), 0u) << tokens[1].text;
+  EXPECT_EQ(FormFeeds(TokenizeStream(pages)), 2u);
+  EXPECT_EQ(FormFeeds(tokens), 2u);  // none in the trailer
+  ExpectJobEnd(tokens, false);  // no job access block received
 
   // The job is closed and its buffers given back.
   EXPECT_EQ(device->jobFlags & (kJobDocumentOpen | kJobHeaderSent | kJobContinued), 0u);
@@ -139,7 +141,7 @@ TEST_F(JobControlTest, FourUpJobOfSixPagesEndsTwoSheets) {
     EXPECT_EQ(device->nupCellIndex, page < 4 ? page : page - 4) << "page " << page;
     if (page == 4) {
       EXPECT_EQ(device->pageCount, 1u);  // the full sheet ended at its fourth page
-      sentAfterFourth = CountOf(device.Output(), "\f");
+      sentAfterFourth = FormFeeds(TokenizeStream(device.Output()));
     }
   }
   EXPECT_EQ(sentAfterFourth, 1u);
@@ -147,10 +149,10 @@ TEST_F(JobControlTest, FourUpJobOfSixPagesEndsTwoSheets) {
   ASSERT_TRUE(DrvEndDoc(&surface_, 0));
   EXPECT_EQ(device->pageCount, 2u);
   EXPECT_EQ(device->logicalPageCount, 6u);
-  const std::string out = device.Sent();
-  EXPECT_EQ(CountOf(out, "\f"), 2u);
-  ASSERT_GE(out.size(), kTrailerEnd.size());
-  EXPECT_EQ(out.substr(out.size() - kTrailerEnd.size()), kTrailerEnd);
+  const std::vector<StreamToken> tokens = TokenizeStream(device.Sent());
+  EXPECT_EQ(BrokenTokens(tokens), std::vector<std::string>{});
+  EXPECT_EQ(FormFeeds(tokens), 2u);
+  ExpectJobEnd(tokens, false);
   FreeJobData(device.get());
 }
 
@@ -165,10 +167,9 @@ TEST_F(JobControlTest, JobAccessBlockAddsItsEndLine) {
   ASSERT_TRUE(DrvStartPage(&surface_));
   ASSERT_TRUE(DrvSendPage(&surface_));
   ASSERT_TRUE(DrvEndDoc(&surface_, 0));
-  const std::string out = device.Sent();
-  const std::string end = "@PJL EOJ NAME = \"End \"\n@PJL EOJ\r\n" + kUel;
-  ASSERT_GE(out.size(), end.size());
-  EXPECT_EQ(out.substr(out.size() - end.size()), end);
+  const std::vector<StreamToken> tokens = TokenizeStream(device.Sent());
+  EXPECT_EQ(BrokenTokens(tokens), std::vector<std::string>{});
+  ExpectJobEnd(tokens, true);
   FreeJobData(device.get());
 }
 

@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <winspool.h>
 
-#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -20,57 +19,30 @@
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "job/page_setup.h"
-#include "model/devmode_defaults.h"
-#include "model/devmode_model.h"
 #include "model/job_data.h"
-#include "model/sample_models.h"
 #include "render_device_fixture.h"
 #include "vector/command_encoders.h"
 #include "vector/command_state.h"
+#include "vector_device_fixture.h"
 
 namespace {
 
 using gdium_test::TestDevice;
+using gdium_test::Visible;
 
 const std::string kUel = "\x1B%-12345X";
 constexpr SHORT kLongPaper = 278;  // a long paper of the sample colour model
 constexpr SHORT kLetter = 1;
 
-// Readable form of a byte string for failure messages.
-std::string Visible(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      snprintf(hex, sizeof(hex), "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
 bool Contains(const std::string& text, const std::string& needle) { return text.find(needle) != std::string::npos; }
 
 using DeviceEdit = std::function<void(RenderDevice*)>;
 
-class PageSetupTest : public sample_models::SampleMachine {
+class PageSetupTest : public gdium_test::SampleModelDeviceTest {
  protected:
   void SetUp() override {
-    // The output printer first: its stand-in libraries must not replace the KELV_UI the sample
-    // machine installs afterwards.
-    HANDLE printer = gdium_test::OpenOutputPrinter();
-    ASSERT_NE(printer, nullptr);
-    ClosePrinter(printer);
-    SampleMachine::SetUp();
+    SampleModelDeviceTest::SetUp();
     if (HasFatalFailure()) return;
-    Start();
-    LoadModels();
-    const ModelInfo* info = FindDevmodeModel(testing_support::kSampleColourModel, DEVMODE_BUILD_RENDERER);
-    ASSERT_NE(info, nullptr);
-    model_ = *info;  // a copy, so that a case can give the model other flags
-    ASSERT_EQ(FillRenderDefaultDevmode(&defaults_, info, u"Printer", testing_support::kSampleColourModel), 1);
     ASSERT_EQ(IsRenderLongPaper(&model_, kLongPaper), 1) << "the sample model lists long paper";
     ASSERT_EQ(IsRenderLongPaper(&model_, kLetter), 0);
   }
@@ -108,9 +80,6 @@ class PageSetupTest : public sample_models::SampleMachine {
     steps(twin.get());
     return twin.Output();
   }
-
-  ModelInfo model_{};
-  DriverDevmode defaults_{};
 };
 
 // ---- further logical page ----

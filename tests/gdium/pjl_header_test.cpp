@@ -13,13 +13,11 @@
 #include "job/job_data_escape.h"
 #include "job/job_paper_table.h"
 #include "job/pjl_header.h"
-#include "model/devmode_defaults.h"
-#include "model/devmode_model.h"
 #include "model/job_data.h"
-#include "model/sample_models.h"
 #include "render_device_fixture.h"
 #include "vector/command_encoders.h"
 #include "vector/command_state.h"
+#include "vector_device_fixture.h"
 
 namespace {
 
@@ -112,22 +110,8 @@ std::string Expected(std::vector<Edit> edits) {
   return Join(lines);
 }
 
-// Readable form of a byte string for failure messages.
-std::string Visible(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '\n') {
-      out += "\\n\n";
-    } else if (c < 0x20 || c >= 0x7F) {
-      char hex[8];
-      snprintf(hex, sizeof(hex), "<%02X>", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+// The header for failure messages, a line to each of its lines.
+std::string Visible(const std::string& s) { return gdium_test::Visible(s, {.breakLines = true}); }
 
 // The validation-code block of the sample model carries the document title: its edits.
 std::vector<Edit> ProtectBlock(const std::string& title) {
@@ -151,25 +135,8 @@ std::vector<Edit> With(std::vector<Edit> edits, const std::vector<Edit>& more) {
 
 using DeviceEdit = std::function<void(RenderDevice*)>;
 
-class PjlHeaderTest : public sample_models::SampleMachine {
+class PjlHeaderTest : public gdium_test::SampleModelDeviceTest {
  protected:
-  void SetUp() override {
-    // The output printer of the test devices is installed first: its installation puts stand-ins
-    // of the driver's libraries into the driver folder, which must not replace the KELV_UI that
-    // the sample machine then installs and loads from there.
-    HANDLE printer = gdium_test::OpenOutputPrinter();
-    ASSERT_NE(printer, nullptr);
-    ClosePrinter(printer);
-    SampleMachine::SetUp();
-    if (HasFatalFailure()) return;
-    Start();
-    LoadModels();
-    const ModelInfo* info = FindDevmodeModel(testing_support::kSampleColourModel, DEVMODE_BUILD_RENDERER);
-    ASSERT_NE(info, nullptr);
-    model_ = *info;  // a copy, so that a case can give the model other flags
-    ASSERT_EQ(FillRenderDefaultDevmode(&defaults_, info, u"Printer", testing_support::kSampleColourModel), 1);
-  }
-
   // A device as device creation leaves it for the default device mode, changed by `edit`.
   void Prepare(TestDevice& device, const DeviceEdit& edit) {
     device->devmode = defaults_;
@@ -232,8 +199,6 @@ class PjlHeaderTest : public sample_models::SampleMachine {
     for (JobDataBlock& b : d->jobData) release(b);
   }
 
-  ModelInfo model_{};
-  DriverDevmode defaults_{};
 };
 
 // Job data as the document events send it.
