@@ -318,8 +318,7 @@ BOOL WritePjlJobTrailer(RenderDevice* device) {
   SetHpglMode(device, kHpglContext);               // enter HP-GL/2 (ESC%0B)
   HpglPrintf(device, "IW;");                        // input window back to the whole page
   SetHpglMode(device, kPclContext);                 // return to PCL (ESC%0A)
-  WritePclCommand(device, "\x1B", 'e', nullptr, TRUE);  // reset the printer (ESC E)
-  static const char kUel[] = "\x1B%-12345X";
+  WritePclCommand(device, kPrefixReset, 'e', nullptr, TRUE);  // reset the printer (ESC E)
   WriteSpoolStrings(device, kUel, nullptr, nullptr);                         // universal exit language
   WriteSpoolStrings(device, "@PJL RDYMSG DISPLAY = \"\"\n", nullptr, nullptr);  // clear the panel message
   WritePreprintInfo(device);                                                 // the job summary comments
