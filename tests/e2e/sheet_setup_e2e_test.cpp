@@ -9,19 +9,15 @@
 // page itself draws afterwards is left to its own tests. Blank pages draw nothing, so the sheets
 // here hold only their set-up (and, with N-up, the further cells).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "support/pcl_stream.h"
+#include "support/printhost_run.h"
 #include "support/test_machine.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using testing_support::CountTokens;
 using testing_support::FindPcl;
 using testing_support::RenderTokens;
@@ -30,12 +26,6 @@ using testing_support::TestMachine;
 using testing_support::TokenizeStream;
 using testing_support::TokenKind;
 using Shown = std::vector<std::string>;
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
 
 std::string Join(const Shown& lines) {
   std::string out;
@@ -52,34 +42,15 @@ Shown Then(Shown head, const Shown& tail) {
 const Shown kOpaqueModes = {"ESC*v1O", "ESC*v1N"};
 const Shown kMediaAndText = {"ESC&n1W[d]", "ESC&c0T", "ESC&t0P", "ESC%0B", "HPGL:DI", "ESC%0A"};
 
-class SheetSetupE2e : public ::testing::Test {
+class SheetSetupE2e : public testing_support::InstalledPrinthostTest {
  protected:
-  void SetUp() override {
-    output_ = machine_.root() + "-out";
-    fs::create_directories(output_);
-    ASSERT_EQ(Run({"install"}), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(output_, ec);
-  }
-
-  int Run(const std::vector<std::string>& args) {
-    std::string command = Quote(testing_support::BinaryDir() + "/tools/printhost/printhost") + " --machine " +
-                          Quote(machine_.root());
-    for (const std::string& a : args) command += " " + Quote(a);
-    command += " >" + Quote(output_ + "/out.txt") + " 2>" + Quote(output_ + "/err.txt");
-    const int raw = std::system(command.c_str());
-    return raw != -1 && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  }
-
   // Prints `pages` blank pages with the options and splits the job into its sheets.
   void PrintJob(int pages, const std::vector<std::string>& options) {
-    std::vector<std::string> args = {"print", "--blank", std::to_string(pages), "-o", output_ + "/job.prn"};
+    std::vector<std::string> args = {"print", "--blank", std::to_string(pages), "-o", scratch_ + "/job.prn"};
     args.insert(args.end(), options.begin(), options.end());
-    const int status = Run(args);
-    ASSERT_EQ(status, 0) << TestMachine::ReadFile(output_ + "/err.txt");
-    tokens_ = TokenizeStream(TestMachine::ReadFile(output_ + "/job.prn"));
+    const testing_support::HostRun run = testing_support::RunPrinthost(machine_.root(), args, scratch_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    tokens_ = TokenizeStream(TestMachine::ReadFile(scratch_ + "/job.prn"));
     ASSERT_TRUE(testing_support::BrokenTokens(tokens_).empty())
         << "misread commands:\n" << Join(testing_support::BrokenTokens(tokens_));
     sheets_.clear();
@@ -116,8 +87,6 @@ class SheetSetupE2e : public ::testing::Test {
     EXPECT_EQ(SetupOf(sheet), expected) << "sheet " << sheet + 1 << ":\n" << Join(sheets_[sheet]);
   }
 
-  TestMachine machine_;
-  std::string output_;
   std::vector<StreamToken> tokens_;
   std::vector<Shown> sheets_;
 };
