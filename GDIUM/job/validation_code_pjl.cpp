@@ -283,6 +283,12 @@ void WriteNoValCodePass(RenderDevice* device) {
     CopyMemory(password, sent.data, sent.size < kPasswordBytes ? sent.size : kPasswordBytes);
   else
     CopyMemory(password, priv.ValCodePasswordScrambled, kPasswordBytes);
+  // The bytes stand inside a quoted value: a quote or a control byte from the escape or the
+  // device mode would end the value or the line and let the rest be read as printer commands, so
+  // it becomes a blank. The zero bytes that pad a short password are kept as they are.
+  for (BYTE& b : password) {
+    if (b != 0 && (b < 0x20 || b == '"')) b = ' ';
+  }
   Put(device, "@PJL ZURAUXJOBINFO DATA=\"noValCodePass=");  // password that leaves the pattern out
   WriteBytes(device, password, kPasswordBytes);
   Put(device, "\"\n");  // end of the value and the line

@@ -140,8 +140,10 @@ TEST(ValidationCode, TheChoiceOfBlocksAndTheNoPatternPassword) {
       {"off level 1 answered 0: no password", 0, 0, 1, 1, 0, nullptr, "0", false, "@PJL SET ZURVALLIGHT=OFF\n" + protect},
       {"off level 1 answered 1", 0, 0, 1, 1, 0, nullptr, "12", false,
        "@PJL SET ZURVALLIGHT=OFF\n" + protect + "@PJL ZURAUXJOBINFO DATA=\"noValCodePass=" + scrambled + "\"\n"},
+      // The quote and the line feed it holds would end the quoted value and the line: blanks.
       {"off level 2 sends the received password", 0, 0, 1, 2, 0, nullptr, "1", true,
-       "@PJL SET ZURVALLIGHT=OFF\n" + protect + "@PJL ZURAUXJOBINFO DATA=\"noValCodePass=" + sent + "\"\n"},
+       "@PJL SET ZURVALLIGHT=OFF\n" + protect + "@PJL ZURAUXJOBINFO DATA=\"noValCodePass=sent pw " +
+           std::string(12, 'z') + "\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
