@@ -211,6 +211,8 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
   newDevice->paperUnitInch = oldDevice->paperUnitInch;
   FreeOutputBuffers(oldDevice);
   newDevice->pageCount = oldDevice->pageCount;
+  // The pages started so far belong to the job: its summary at the end counts them all.
+  newDevice->logicalPageCount = oldDevice->logicalPageCount;
   newDevice->jobFlags = ContinuedJobFlags(oldDevice->jobFlags, newDevice->jobFlags);
   // The next HP-GL/2 entry sends the input window again.
   newDevice->commandState.inputWindowSet = 1;

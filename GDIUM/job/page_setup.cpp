@@ -303,6 +303,10 @@ BOOL WriteResolutionChange(RenderDevice* device) {
   WriteSpoolStrings(device, "@PJL ENTER LANGUAGE=PCL\n", nullptr, nullptr);    // the job continues in PCL
 
   WritePclCommand(device, kPrefixReset, 'e', nullptr, TRUE);  // reset the printer (ESC E)
+  // The reset takes the printer back to its default page size and orientation: the next sheet's
+  // set-up must send both again, whatever the old device had sent before.
+  device->jobFlags |= kJobPaperResend;
+  device->commandState.pclOrientation = kPclOrientationNone;
   WriteColorAndPresentation(device);
   InitHpgl(device);
   SetupPalettes(device);

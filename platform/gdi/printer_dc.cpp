@@ -282,6 +282,7 @@ extern "C" HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
 
   Pdev fresh;
   if (!EnableDevice(*dc, devmode, false, &fresh)) return finish(nullptr);
+  bool handedOver = false;
   if (auto reset = dc->driver->Get<DrvResetPDEVFn>(INDEX_DrvResetPDEV)) {
     SetLastError(ERROR_SUCCESS);
     if (!reset(dc->pdev.dhpdev, fresh.dhpdev)) {
@@ -289,9 +290,15 @@ extern "C" HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
       DisableDevice(*dc, &fresh);
       return finish(nullptr);
     }
+    handedOver = true;
   }
   if (!EnableSurface(*dc, &fresh)) {
+    const DWORD error = GetLastError();
     DisableDevice(*dc, &fresh);
+    // The driver has handed the job to the new device, which cannot draw: the old device no
+    // longer holds it, so the document is given up rather than continued with nothing written.
+    if (handedOver && dc->inDocument) AbortDocument(*dc);
+    SetLastError(error);
     return finish(nullptr);
   }
   Pdev old = std::move(dc->pdev);
