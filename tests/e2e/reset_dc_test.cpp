@@ -21,14 +21,8 @@
 #include <vector>
 
 #include "advapi/eventlog.h"
-#include "model/data_file.h"
 #include "model/devmode.h"
-#include "model/devmode_defaults.h"
-#include "model/devmode_merge.h"
-#include "model/driver_module.h"
-#include "model/model_table.h"
-#include "model/settings_model.h"
-#include "model/user_paper_list.h"
+#include "installed_devmode.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
 #include "support/test_machine.h"
@@ -40,8 +34,8 @@ using namespace testing_support;
 using Lines = std::vector<std::string>;
 using Tokens = std::vector<StreamToken>;
 
-constexpr char16_t kColourPrinter[] = u"KELV Colour 5400 PCL";
-constexpr char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
+using e2e_test::kColourPrinter;
+using e2e_test::kDriverFolder;
 constexpr char16_t kJobFile[] = u"C:\\job.prn";
 
 // Quality codes of the colour model: -2 is its 600 dpi standard, -1 its 300 dpi draft (whose
@@ -114,39 +108,8 @@ void ExpectEverySheetAfterAResetSetUp(const Tokens& tokens) {
 
 class ResetDcTest : public InstalledPrinthostTest {
  protected:
-  // The printer's default device mode on A4 with `change` applied, merged by the driver's own
-  // settings model (loaded on the installed interface library), as an application gets it from
-  // the printer's property sheets.
   DriverDevmode JobDevmode(const std::function<void(DriverDevmode&)>& change = nullptr) {
-    DriverDevmode merged{};
-    HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kColourPrinter), &printer, nullptr));
-    HMODULE library = LoadLibraryW((std::u16string(kDriverFolder) + u"KELV_UI.DLL").c_str());
-    EXPECT_NE(library, nullptr);
-    if (printer && library) {
-      SetDataFileModule(library);
-      if (StartSettingsModel(library)) {
-        WORD stamp[kStampWordCount] = {};
-        EXPECT_TRUE(LoadModelData(kColourPrinter, stamp, FALSE));
-        DriverDevmode defaults{};
-        EXPECT_TRUE(GetDefaultDevmode(&defaults, kColourPrinter, printer));
-        std::memcpy(defaults.Private.DataFileVersionStamp, stamp, sizeof stamp);
-        DriverDevmode wanted = defaults;
-        wanted.Public.dmPaperSize = DMPAPER_A4;
-        wanted.Public.dmFields |= DM_PAPERSIZE;
-        if (change) change(wanted);
-        merged = defaults;
-        EXPECT_TRUE(MergeDevmode(&merged, &wanted.Public));
-        FreeModelTable();
-        FreeUserPaperLists();
-        StopSettingsModel();
-      }
-      SetDriverInstance(NULL);
-      SetDataFileModule(NULL);
-    }
-    if (library) FreeLibrary(library);
-    if (printer) ClosePrinter(printer);
-    return merged;
+    return e2e_test::InstalledJobDevmode(change);
   }
 
   // The job file's bytes, removed again.
