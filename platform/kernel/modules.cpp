@@ -846,32 +846,33 @@ extern "C" BOOL WINAPI GetModuleInformation(HANDLE, HMODULE hModule, LPMODULEINF
   return TRUE;
 }
 
+namespace {
+
+// A text of a module listed for the process (its base name or its Windows path), copied out of
+// the table under its lock; false, with ERROR_INVALID_HANDLE, for a module that is not listed.
+bool ListedModuleText(HMODULE hModule, std::u16string Module::*member, std::u16string* text) {
+  std::shared_lock<std::shared_mutex> lock(g_tableLock);
+  Module* m = Resolve(hModule);
+  if (m == nullptr || !m->Listed()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  *text = m->*member;
+  return true;
+}
+
+}  // namespace
+
 extern "C" DWORD WINAPI GetModuleBaseNameW(HANDLE, HMODULE hModule, LPWSTR lpBaseName, DWORD nSize) {
   ReadyProcess();
   std::u16string name;
-  {
-    std::shared_lock<std::shared_mutex> lock(g_tableLock);
-    Module* m = Resolve(hModule);
-    if (m == nullptr || !m->Listed()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
-    }
-    name = m->baseName;
-  }
+  if (!ListedModuleText(hModule, &Module::baseName, &name)) return 0;
   return CopyBaseName(name, lpBaseName, nSize);
 }
 
 extern "C" DWORD WINAPI GetModuleFileNameExW(HANDLE, HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
   ReadyProcess();
   std::u16string path;
-  {
-    std::shared_lock<std::shared_mutex> lock(g_tableLock);
-    Module* m = Resolve(hModule);
-    if (m == nullptr || !m->Listed()) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return 0;
-    }
-    path = m->windowsPath;
-  }
+  if (!ListedModuleText(hModule, &Module::windowsPath, &path)) return 0;
   return CopyBaseName(path, lpFilename, nSize);
 }
