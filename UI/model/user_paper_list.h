@@ -123,7 +123,7 @@ static_assert(sizeof(LongPaperListHeader) == 8, "the long list header is 8 bytes
 #define PAPER_QUERY_ID_SIZE32        13   // id i32, then as 12
 #define PAPER_QUERY_NAME             14   // name cut to 12 characters, slot of 16 characters
 #define PAPER_QUERY_PASS_COUNT       15   // at the end, writes the number that passed (u16)
-#define PAPER_QUERY_UNIT             16   // unit u16, FIXED
+#define PAPER_QUERY_UNIT             16   // unit u16: FIXED in the user list, per entry in the long list
 #define PAPER_QUERY_PRINT_MODE       17   // long list: printMode u16
 #define PAPER_QUERY_ADJUST_MODE      18   // long list: adjustMode u16
 #define PAPER_QUERY_PAPER_CUT        19   // long list: paperCut i32 (sign-extended)

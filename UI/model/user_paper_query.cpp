@@ -143,11 +143,6 @@ BOOL PutCommon(int operation, const Entry& entry, BYTE*& cursor, BYTE* out,
       Put(cursor, slot, sizeof(slot));
       return TRUE;
     }
-    case PAPER_QUERY_UNIT: {
-      BYTE* fixed = out;
-      PutU16(fixed, entry.unit);
-      return TRUE;
-    }
     default:
       return FALSE;
   }
@@ -155,7 +150,13 @@ BOOL PutCommon(int operation, const Entry& entry, BYTE*& cursor, BYTE* out,
 
 void PutEntry(int operation, const UserPaperEntry& entry, BYTE*& cursor, BYTE* out,
               HMODULE stringLibrary) {
-  PutCommon(operation, entry, cursor, out, stringLibrary);
+  if (PutCommon(operation, entry, cursor, out, stringLibrary)) return;
+  // The user list answers the unit at the start of out for every entry, so only the last
+  // processed entry's unit remains there; the long list gives one unit per entry (below).
+  if (operation == PAPER_QUERY_UNIT) {
+    BYTE* fixed = out;
+    PutU16(fixed, entry.unit);
+  }
 }
 
 void PutEntry(int operation, const LongPaperEntry& entry, BYTE*& cursor, BYTE* out,
@@ -163,6 +164,7 @@ void PutEntry(int operation, const LongPaperEntry& entry, BYTE*& cursor, BYTE* o
   if (PutCommon(operation, entry, cursor, out, stringLibrary)) return;
   BYTE* fixed = out;
   switch (operation) {
+    case PAPER_QUERY_UNIT: PutU16(cursor, entry.unit); break;
     case PAPER_QUERY_PRINT_MODE: PutU16(cursor, entry.printMode); break;
     case PAPER_QUERY_ADJUST_MODE: PutU16(cursor, entry.adjustMode); break;
     case PAPER_QUERY_PAPER_CUT: PutI32(cursor, entry.paperCut); break;
