@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "device/render_device.h"
 #include "device/renderer_state.h"
 #include "raster/color_library.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "device/command_writers.h"
-#include "device/raster_block.h"
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
+#include "output/command_encoders.h"
+#include "output/command_state.h"
+#include "output/command_writers.h"
+#include "output/format_string.h"
+#include "output/raster_block.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 #include "spooler/spooler.h"
-#include "vector/command_encoders.h"
-#include "vector/command_state.h"
-#include "vector/format_string.h"
 
 namespace {
 

@@ -40,17 +40,17 @@
 #include <system_error>
 #include <vector>
 
-#include "device/ddi_entries.h"
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
+#include "ddi/ddi_entries.h"
 #include "job/first_sheet_setup.h"
 #include "job/pjl_header.h"
 #include "model/devmode_defaults.h"
 #include "model/devmode_model.h"
 #include "model/sample_models.h"
+#include "output/command_state.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 #include "spooler/spooler.h"
 #include "support/test_machine.h"
-#include "vector/command_state.h"
 
 namespace {
 

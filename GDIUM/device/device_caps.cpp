@@ -1,6 +1,7 @@
 // GDIINFO and DEVINFO of a render device (see device_caps.h).
 #include "device/device_caps.h"
 
+#include "device/binding_state.h"
 #include "device/page_geometry.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <winddi.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // Bytes of the caller's buffers the fill routines read and write back at most.
 constexpr ULONG kGdiInfoBytes = sizeof(GDIINFO);  // 320

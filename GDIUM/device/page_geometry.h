@@ -9,8 +9,8 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
 #include "model/paper_tables.h"
+#include "record/render_device.h"
 
 // The whole geometry of a new device (its device mode merged, resolution set). FALSE when the
 // model has no row for the output paper or the document's paper.

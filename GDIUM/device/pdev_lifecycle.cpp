@@ -5,16 +5,17 @@
 
 #include "device/device_caps.h"
 #include "device/page_geometry.h"
-#include "device/page_text_state.h"
 #include "device/pending_workers.h"
+#include "device/printer_data.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "device/renderer_state.h"
-#include "device/spool_buffer.h"
 #include "model/devmode_defaults.h"
 #include "model/devmode_merge.h"
 #include "model/model_queries.h"
-#include "vector/command_state.h"
+#include "output/command_state.h"
+#include "output/spool_buffer.h"
+#include "record/page_text_state.h"
 
 namespace {
 

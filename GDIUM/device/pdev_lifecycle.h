@@ -1,15 +1,15 @@
 // The life of a render device: creation at DrvEnablePDEV, completion at DrvCompletePDEV, its
-// drawing surface from DrvEnableSurface to DrvDisableSurface, the hand-over of the job state to a
-// new device at DrvResetPDEV, and its release at DrvDisablePDEV.
+// drawing surface from DrvEnableSurface to DrvDisableSurface, and its release at DrvDisablePDEV.
+// The hand-over of a job to a new device at DrvResetPDEV is job code (job/pdev_reset.h).
 //
-// A device is one zero-filled global-memory block (render_device.h). Every worker here checks
+// A device is one zero-filled global-memory block (record/render_device.h). Every worker here checks
 // both signatures of each device it receives and refuses one whose signatures are not intact.
 #pragma once
 
 #include <windows.h>
 #include <winddi.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // The DrvEnablePDEV worker: the application's device mode (or NULL), the engine's pattern
 // surfaces, the GDIINFO and DEVINFO buffers with their sizes, the engine device, the device
@@ -42,8 +42,3 @@ HSURF VectorEnableSurface(RenderDevice* device);
 HSURF RasterEnableSurface(RenderDevice* device);
 void VectorDisableSurface(RenderDevice* device);
 void RasterDisableSurface(RenderDevice* device);
-
-// DrvResetPDEV workers, chosen by the old device's render mode: carry the job state of the old
-// device into the new one. TRUE or FALSE.
-BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice);
-BOOL RasterResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice);

@@ -1,9 +1,9 @@
 // STAND-INS for workers written with the drawing, text, banding, placement and escape code (see
 // pending_workers.h). Delete each one when its real worker arrives.
-#include "device/page_text_state.h"
 #include "device/pending_workers.h"
+#include "record/page_text_state.h"
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // STAND-IN (resident fonts): no font tables.
 BOOL LoadDeviceFontList(RenderDevice* device) {

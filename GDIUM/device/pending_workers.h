@@ -21,10 +21,6 @@ void FreeDeviceFontList(RenderDevice* device);
 // DEVINFO cFonts); the stand-in has none.
 DWORD CountTrueTypeStandInFonts(const RenderDevice* device);
 
-// Printer-data tuning values: Banding, Division, DefaultFont and CharRotate, read once per device.
-// No longer a stand-in: the worker is in job/job_data_escape.cpp (declared in its header too).
-void ReadRenderPrinterData(RenderDevice* device);
-
 // Text output: clears the cached label direction (both direction components 0, the direction
 // state -1) so that the next label sends its direction; called after the printer data are read.
 void ResetLabelDirectionCache(RenderDevice* device);
@@ -38,9 +34,6 @@ void FreeSolidBrushCache(RenderDevice* device);
 // Frees the brush block of the pattern cache in the command state.
 void FreeBrushBlock(RenderDevice* device);
 
-// Sheet placement (ComputeBindingState, SetNupPageOrigin) has its own code now.
-#include "job/sheet_placement.h"
-
 // Band pipeline: the pixel origin of N-up cell n on the sheet; the stand-in puts every cell at the
 // origin.
 void GetNupCellOrigin(const RenderDevice* device, LONG cell, POINTL* origin);
@@ -48,9 +41,3 @@ void GetNupCellOrigin(const RenderDevice* device, LONG cell, POINTL* origin);
 // Downloaded soft fonts (text download): releases the device's list of soft fonts with every
 // buffer of each one; the stand-in has never downloaded any.
 void FreeDownloadedFonts(RenderDevice* device);
-
-// The sheet end (WriteTransparencyInterleave) has its own code now.
-#include "job/page_setup.h"
-
-// Job and page control (CheckAbortAndSendBand) has its own code now.
-#include "job/job_control.h"

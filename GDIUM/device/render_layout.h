@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // nupFlags bits.
 constexpr DWORD kNupInForce = 0x1;          // more than one logical page on a sheet side
@@ -29,3 +29,8 @@ inline bool IsPosterLayout(const RenderDevice* device) {
 }
 
 inline bool HasNup(const RenderDevice* device) { return (device->nupFlags & kNupInForce) != 0; }
+
+// A manual two-sided job past its first pass: the sheets now printed are the back sides.
+inline bool ManualDuplexInProgress(const PrivateDevmode& priv) {
+  return priv.ManualDuplex != 0 && static_cast<DWORD>(priv.ManualDuplexState) > 1;
+}

@@ -16,10 +16,10 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
 #include "model/model_info.h"
 #include "model/model_record.h"
 #include "model/paper_tables.h"
+#include "record/render_device.h"
 
 // One row of the built-in printable-area offsets, in the order of the paper rows of the
 // description files: the paper id and the base of its printable area, 1/300 inch.

@@ -2,9 +2,9 @@
 // is a device surface that the renderer draws itself; in raster mode it is an engine bitmap over
 // the band buffer, into which GDI draws band by band.
 #include "device/pdev_lifecycle.h"
-#include "device/page_text_state.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"
+#include "record/page_text_state.h"
 
 namespace {
 

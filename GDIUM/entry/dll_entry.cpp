@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <winddi.h>
 
-#include "device/ddi_entries.h"
+#include "ddi/ddi_entries.h"
 #include "device/render_model.h"
 #include "device/renderer_state.h"
 #include "model/data_file.h"

@@ -12,21 +12,21 @@
 
 #include <initializer_list>
 
-#include "device/command_writers.h"
 #include "device/page_geometry.h"
-#include "device/page_text_state.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "job/job_paper_table.h"
-#include "job/page_scaling.h"
+#include "job/job_queries.h"
 #include "job/page_setup.h"
-#include "job/pjl_header.h"
 #include "job/sheet_placement.h"
 #include "model/model_info.h"
-#include "vector/command_encoders.h"
-#include "vector/command_state.h"
-#include "vector/format_string.h"
+#include "output/command_encoders.h"
+#include "output/command_state.h"
+#include "output/command_writers.h"
+#include "output/format_string.h"
+#include "output/page_scaling.h"
+#include "record/page_text_state.h"
+#include "record/render_device.h"
 
 namespace {
 
@@ -71,10 +71,6 @@ bool IsOneOf(LONG value, std::initializer_list<LONG> values) {
 LONG Wrap(LONGLONG v) { return static_cast<LONG>(static_cast<ULONG>(static_cast<ULONGLONG>(v))); }
 
 bool OutputFailed(const RenderDevice* device) { return (device->jobFlags & kJobWriteFailed) != 0; }
-
-bool ManualDuplexInProgress(const PrivateDevmode& priv) {
-  return priv.ManualDuplex != 0 && static_cast<DWORD>(priv.ManualDuplexState) > 1;
-}
 
 // The resolution the set-up writes with (dmYResolution, the resolved resolution).
 LONG Dpi(const RenderDevice* device) { return Pub(device).dmYResolution; }

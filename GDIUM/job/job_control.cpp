@@ -1,22 +1,23 @@
 // Job and page control (see job_control.h).
 #include "job/job_control.h"
 
-#include "device/command_writers.h"
-#include "device/page_text_state.h"
+#include "device/binding_state.h"
 #include "device/pending_workers.h"
-#include "device/raster_block.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "device/renderer_state.h"
-#include "device/spool_buffer.h"
 #include "job/first_sheet_setup.h"
 #include "job/page_setup.h"
 #include "job/pjl_header.h"
+#include "job/raster_framing.h"
 #include "job/sheet_placement.h"
+#include "output/command_encoders.h"
+#include "output/command_writers.h"
+#include "output/raster_block.h"
+#include "output/spool_buffer.h"
 #include "raster/color_library.h"
-#include "raster/raster_framing.h"
-#include "vector/command_encoders.h"
+#include "record/page_text_state.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Job data received by printer escape, and the printer-data tuning values of a render device.
+// Job data received by printer escape (printer-data tuning values: device/printer_data.h).
 //
 // During a job the document events of the printer-interface library run in the application's
 // process and hand the renderer everything its device mode cannot carry, through ExtEscape with
@@ -22,7 +22,7 @@
 #include <windows.h>
 #include <winddi.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // DrvEscape worker (same arguments). The device is the surface's dhpdev; QUERYESCSUPPORT needs
 // none. Returns the escape's result; 0 for an escape this renderer does not support, for a
@@ -38,21 +38,6 @@ ULONG IsEscapeSupported(ULONG escape);
 // DrvDrawEscape worker: 1 only for QUERYESCSUPPORT whose input's first 16-bit word is
 // QUERYESCSUPPORT itself, else 0. Called without the exception guard.
 ULONG HandleDrawEscape(ULONG iEsc, ULONG cjIn, PVOID pvIn);
-
-// Reads the printer-data tuning values Banding, Division, DefaultFont and CharRotate of the
-// device's printer (hPrinter) into bandDivisor, blitTileLimit, defaultFontFace with its byte
-// count, and charRotate, then clears the cached label direction so that the first label of the
-// job sends its direction. A missing, unreadable or out-of-range value takes its default:
-// Banding 0 (0..31 kept), Division 0x80000 (0x10000..0x100000 kept), DefaultFont empty (a value
-// that does not fit the field with its terminator included), CharRotate 0. Called once per
-// device by DrvEnablePDEV after the device mode is in place, in both render modes.
-void ReadRenderPrinterData(RenderDevice* device);
-
-// Printer-data defaults and limits.
-constexpr DWORD kBandDivisorLimit = 32;          // Banding: 32 or more becomes 0
-constexpr DWORD kBlitTileLimitDefault = 0x80000;
-constexpr DWORD kBlitTileLimitMin = 0x10000;
-constexpr DWORD kBlitTileLimitMax = 0x100000;
 
 // ---- reading the kept blocks ----
 

@@ -1,18 +1,19 @@
 // The page framing of vector jobs (see page_setup.h).
 #include "job/page_setup.h"
 
-#include "device/command_writers.h"
-#include "device/page_text_state.h"
 #include "device/pending_workers.h"
-#include "device/render_device.h"
 #include "device/render_model.h"
-#include "device/spool_buffer.h"
+#include "job/job_queries.h"
 #include "job/pjl_header.h"
 #include "job/sheet_placement.h"
 #include "model/job_data.h"
-#include "vector/command_encoders.h"
-#include "vector/command_state.h"
-#include "vector/format_string.h"
+#include "output/command_encoders.h"
+#include "output/command_state.h"
+#include "output/command_writers.h"
+#include "output/format_string.h"
+#include "output/spool_buffer.h"
+#include "record/page_text_state.h"
+#include "record/render_device.h"
 
 namespace {
 

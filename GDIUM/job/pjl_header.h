@@ -16,22 +16,8 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
-#include "vector/format_string.h"
-
-// The media vocabulary of a paper source and media number.
-struct MediaKeywords {
-  LONG kind;             // the source, or 7 for a paper type chosen instead of a tray
-  LONG pclSource;        // ESC&l#H source number of the kind
-  LPCSTR mediaKeyword;   // ZURMEDIATYPEINTRAY value ending in a line feed, or NULL
-  LPCSTR weightKeyword;  // ZURMEDIAINTRAY (weight) value ending in a line feed, or NULL
-  LPCSTR mediaName;      // the ESC&n media name without a line feed; "" when none
-};
-
-// Fills out for `source` (dmDefaultSource or a cover source), `media` (a media number) and
-// manualFlag (MPFisManual: the multi-purpose tray counts as manual feed). The device supplies
-// envModeFlag.
-void GetMediaKeywords(LONG source, LONG media, LONG manualFlag, MediaKeywords* out, const RenderDevice* device);
+#include "output/format_string.h"
+#include "record/render_device.h"
 
 // The weight and media lines of the tray that `kind` feeds from (kinds 1, 4, 257..262); kind 528
 // adds the envelope lines of the front tray.
@@ -44,9 +30,6 @@ DWORD WriteFinisherSettings(RenderDevice* device);
 // The lines of the custom colour route (the device mode's colour-matching group). May clear
 // BlackFinish of the device's device mode.
 void WriteColorProfileSettings(RenderDevice* device);
-
-// 1 when the page now being started (pageCount pages done) is a cover page, else 0.
-int IsCoverPage(const RenderDevice* device);
 
 // Writes a non-negative count of tenths with one decimal ("8.5", "0.5", "0.0") into buffer, which
 // holds kSignedTenthsSize bytes (format_string.h). Returns 1.
@@ -71,9 +54,6 @@ void WritePclCopiesAndDuplex(RenderDevice* device);
 // a stream that had failed before, and when a write of the header failed (the failure stays
 // recorded in the job flags).
 BOOL WritePjlJobHeader(RenderDevice* device);
-
-// The finisher edge bits the header kept (bit 0 edge A, bit 1 edge B).
-inline DWORD GetFinisherEdgeBits(const RenderDevice* device) { return device->headerState; }
 
 // The PREPRINTINFO summary comments of the finished job, written by the job trailer.
 void WritePreprintInfo(RenderDevice* device);

@@ -6,12 +6,12 @@
 // placement that traps would lose the whole job.
 #include "job/sheet_placement.h"
 
-#include "device/command_writers.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
 #include "model/model_info.h"
-#include "vector/command_encoders.h"
-#include "vector/format_string.h"
+#include "output/command_encoders.h"
+#include "output/command_writers.h"
+#include "output/format_string.h"
+#include "record/render_device.h"
 
 namespace {
 
@@ -45,10 +45,6 @@ constexpr DWORD kMergeSource = 240;         // merge control: source copy
 enum class OffsetForm { kN, kR, kM };
 
 LONG Wrap(LONGLONG v) { return static_cast<LONG>(static_cast<ULONG>(static_cast<ULONGLONG>(v))); }
-
-bool ManualDuplexInProgress(const PrivateDevmode& priv) {
-  return priv.ManualDuplex != 0 && static_cast<DWORD>(priv.ManualDuplexState) > 1;
-}
 
 bool IsSideways(LONG rotation) { return rotation == 90 || rotation == 270; }
 
@@ -346,32 +342,6 @@ void GetNupCell(DWORD code, LONG index, LONG columns, LONG rows, LONG* column, L
     case 64: *column = columns - 1 - i / rows; *row = rows - 1 - i % rows; break;
     default: *column = i % columns; *row = i / columns; break;  // 1 and every other value
   }
-}
-
-SHORT ComputeBindingState(RenderDevice* device) {
-  if (device == nullptr) return 0;
-  const DEVMODEW& pub = device->devmode.Public;
-  const PrivateDevmode& priv = device->devmode.Private;
-  // S: the side is printed as a front side.
-  const bool s = pub.dmDuplex == kDuplexSimplex || ManualDuplexInProgress(priv) ||
-                 (priv.PageSetupWord & kPageSetupBackFirst) == 0;
-  const LONG edge = priv.BindingEdge & 0xF;
-  LONG state = kBindNone;
-  if (edge >= kBindLeft && edge <= kBindBottom) {
-    if (device->pageRotated == 0) {
-      static const LONG kAcross[5] = {0, kBindRight, kBindBottom, kBindLeft, kBindTop};
-      state = ((priv.PortDirect != 0) == s) ? kAcross[edge] : edge;
-    } else {
-      static const LONG kTurnedOn[5] = {0, kBindTop, kBindRight, kBindBottom, kBindLeft};
-      static const LONG kTurnedBack[5] = {0, kBindBottom, kBindLeft, kBindTop, kBindRight};
-      state = ((priv.LandDirect != 0) == s) ? kTurnedOn[edge] : kTurnedBack[edge];
-    }
-  }
-  device->bindingState = state;
-  if ((priv.BindingEdge & kBindingOn) == 0) return 0;
-  LONGLONG gutter = static_cast<LONGLONG>(priv.BindingMargin) * device->resolution;
-  if (IsBookletLayout(device)) gutter *= 2;
-  return static_cast<SHORT>(gutter / 254);
 }
 
 BOOL ComputeBindingOffset(RenderDevice* device, DWORD side) {

@@ -15,13 +15,6 @@
 
 struct RenderDevice;
 
-// bindingState values: the edge of the page side that carries the binding gutter.
-constexpr LONG kBindNone = 0;
-constexpr LONG kBindLeft = 1;
-constexpr LONG kBindTop = 2;
-constexpr LONG kBindRight = 3;
-constexpr LONG kBindBottom = 4;
-
 // The cell (column, row, both counted from 0 at the left and the top) of cell index `index` in a
 // grid of `columns` x `rows` filled in the sequence of N-up order code `code`:
 //   1 along rows left to right from the top    2 down columns from the left
@@ -31,12 +24,6 @@ constexpr LONG kBindBottom = 4;
 // A code shifted left by 16 bits means the same sequence; any other value counts as 1. A grid
 // without columns or rows places every index in cell (0, 0).
 void GetNupCell(DWORD code, LONG index, LONG columns, LONG rows, LONG* column, LONG* row);
-
-// Which edge carries the binding gutter (sets bindingState from BindingEdge, the page's turn, its
-// direction words and whether a back side is being printed) and the gutter in dots: BindingMargin
-// (0.1 mm) at the job's resolution, doubled in booklet layout, or 0 when binding is off. Vector
-// mode only.
-SHORT ComputeBindingState(RenderDevice* device);
 
 // The origin offsets of page side `side` (bindingOffsetX, bindingOffsetY): the gutter and the
 // centring offset placed by the binding edge, which a back side turns over, then the paper offset

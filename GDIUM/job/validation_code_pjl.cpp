@@ -1,10 +1,10 @@
 // The validation-code blocks of the PJL job header (see validation_code_pjl.h).
 #include "job/validation_code_pjl.h"
 
-#include "device/command_writers.h"
-#include "device/spool_buffer.h"
 #include "job/job_data_escape.h"
-#include "vector/format_string.h"
+#include "output/command_writers.h"
+#include "output/format_string.h"
+#include "output/spool_buffer.h"
 
 namespace {
 

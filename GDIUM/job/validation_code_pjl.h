@@ -7,7 +7,7 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // The choice the job header makes for a model with the validation-code feature (the header
 // leaves out all of it for a job that goes to a file): with ValCodeType 1 the trust block when

@@ -5,8 +5,8 @@
 // create and fill, so that no one can slip a library of the same name into the printing process.
 #include "raster/color_library.h"
 
-#include "device/render_device.h"
 #include "device/renderer_state.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "addons/zurcolor/zurcolor.h"
-#include "device/render_device.h"
 #include "device/renderer_state.h"
 #include "kernel/modules.h"
 #include "raster/color_library.h"
+#include "record/render_device.h"
 #include "support/test_machine.h"
 
 namespace {

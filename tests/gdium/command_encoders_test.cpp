@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "device/command_writers.h"
+#include "output/command_encoders.h"
+#include "output/command_writers.h"
 #include "render_device_fixture.h"
-#include "vector/command_encoders.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "advapi/eventlog.h"
-#include "device/ddi_entries.h"
+#include "ddi/ddi_entries.h"
 #include "device/render_model.h"
 #include "device/renderer_state.h"
 #include "engine/engine.h"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "device/ddi_entries.h"
-#include "device/render_device.h"
+#include "ddi/ddi_entries.h"
 #include "device/render_layout.h"
 #include "model/devmode_defaults.h"
 #include "model/model_queries.h"
+#include "record/render_device.h"
 #include "renderer_machine.h"
 
 namespace {

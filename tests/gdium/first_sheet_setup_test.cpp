@@ -16,8 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "device/page_text_state.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "job/first_sheet_setup.h"
@@ -25,6 +23,8 @@
 #include "model/devmode_defaults.h"
 #include "model/model_info.h"
 #include "model/paper_tables.h"
+#include "record/page_text_state.h"
+#include "record/render_device.h"
 #include "render_device_fixture.h"
 #include "renderer_machine.h"
 #include "vector_device_fixture.h"

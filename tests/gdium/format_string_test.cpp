@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vector/format_string.h"
+#include "output/format_string.h"
 
 namespace {
 

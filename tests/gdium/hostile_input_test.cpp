@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "advapi/eventlog.h"
-#include "device/ddi_entries.h"
-#include "device/render_device.h"
+#include "ddi/ddi_entries.h"
 #include "device/render_layout.h"
 #include "engine/engine.h"
 #include "kernel/memory.h"
 #include "model/devmode.h"
 #include "model/devmode_defaults.h"
 #include "model/job_data.h"
+#include "record/render_device.h"
 #include "renderer_machine.h"
 #include "support/pcl_stream.h"
 

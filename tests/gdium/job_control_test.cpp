@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <string>
 
-#include "device/ddi_entries.h"
-#include "device/render_device.h"
+#include "ddi/ddi_entries.h"
 #include "device/render_layout.h"
 #include "device/renderer_state.h"
 #include "job/job_control.h"
 #include "kernel/memory.h"
 #include "raster/color_library.h"
+#include "record/render_device.h"
 #include "render_device_fixture.h"
 #include "support/pcl_stream.h"
 #include "vector_device_fixture.h"

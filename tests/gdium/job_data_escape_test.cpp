@@ -10,6 +10,7 @@
 
 #include <winspool.h>
 
+#include "device/printer_data.h"
 #include "job/job_data_escape.h"
 #include "model/job_data.h"
 #include "render_device_fixture.h"

@@ -13,16 +13,16 @@
 #include <initializer_list>
 #include <string>
 
-#include "device/command_writers.h"
-#include "device/page_text_state.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "job/page_setup.h"
 #include "model/job_data.h"
+#include "output/command_encoders.h"
+#include "output/command_state.h"
+#include "output/command_writers.h"
+#include "record/page_text_state.h"
+#include "record/render_device.h"
 #include "render_device_fixture.h"
-#include "vector/command_encoders.h"
-#include "vector/command_state.h"
 #include "vector_device_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "raster/pattern_halving.h"
+#include "output/pattern_halving.h"
 
 namespace {
 

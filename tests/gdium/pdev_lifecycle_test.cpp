@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "device/ddi_entries.h"
+#include "ddi/ddi_entries.h"
 #include "device/pdev_lifecycle.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
-#include "device/spool_buffer.h"
+#include "job/pdev_reset.h"
 #include "kernel/memory.h"
 #include "model/devmode_defaults.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 #include "renderer_machine.h"
 
 namespace {

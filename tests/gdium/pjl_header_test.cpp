@@ -12,11 +12,12 @@
 #include "device/render_model.h"
 #include "job/job_data_escape.h"
 #include "job/job_paper_table.h"
+#include "job/job_queries.h"
 #include "job/pjl_header.h"
 #include "model/job_data.h"
+#include "output/command_encoders.h"
+#include "output/command_state.h"
 #include "render_device_fixture.h"
-#include "vector/command_encoders.h"
-#include "vector/command_state.h"
 #include "vector_device_fixture.h"
 
 namespace {

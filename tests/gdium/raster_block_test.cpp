@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "device/raster_block.h"
+#include "output/command_encoders.h"
+#include "output/raster_block.h"
 #include "render_device_fixture.h"
-#include "vector/command_encoders.h"
 
 namespace {
 

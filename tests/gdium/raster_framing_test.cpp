@@ -8,14 +8,14 @@
 
 #include <string>
 
-#include "device/raster_block.h"
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
 #include "engine/engine.h"
 #include "job/job_control.h"
-#include "raster/raster_framing.h"
+#include "job/raster_framing.h"
+#include "output/command_state.h"
+#include "output/raster_block.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 #include "render_device_fixture.h"
-#include "vector/command_state.h"
 
 namespace {
 

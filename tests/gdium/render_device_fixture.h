@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
+#include "output/command_state.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 #include "spooler/spooler.h"
 #include "support/test_machine.h"
-#include "vector/command_state.h"
 
 namespace gdium_test {
 

@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "device/command_writers.h"
-#include "device/render_device.h"
+#include "device/binding_state.h"
 #include "device/render_layout.h"
-#include "job/page_scaling.h"
 #include "job/sheet_placement.h"
-#include "vector/command_encoders.h"
+#include "output/command_encoders.h"
+#include "output/command_writers.h"
+#include "output/page_scaling.h"
+#include "record/render_device.h"
 #include "render_device_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "device/command_writers.h"
+#include "output/command_writers.h"
 #include "render_device_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Reset of the command state (see command_state.h).
-#include "vector/command_state.h"
+#include "output/command_state.h"
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 void ResetGraphicsState(RenderDevice* device) {
   if (device == nullptr) return;

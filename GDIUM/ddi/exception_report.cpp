@@ -1,5 +1,5 @@
 // The event-log report of a caught exception (see exception_report.h).
-#include "device/exception_report.h"
+#include "ddi/exception_report.h"
 
 #include <psapi.h>
 

@@ -2,14 +2,15 @@
 // belongs to the shell: its guard, the choice of worker by render mode, and the cases it answers
 // itself (a surface that is not the driver's in vector mode, a fill GDI must break down). The
 // workers live with their own code.
-#include "device/ddi_entries.h"
+#include "ddi/ddi_entries.h"
 
-#include "device/exception_report.h"
+#include "ddi/exception_report.h"
 #include "device/pdev_lifecycle.h"
-#include "device/render_device.h"
 #include "device/render_layout.h"
 #include "job/job_control.h"
 #include "job/job_data_escape.h"
+#include "job/pdev_reset.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 // The command writers of the output stream (see command_writers.h).
-#include "device/command_writers.h"
+#include "output/command_writers.h"
 
 #include <stdarg.h>
 
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
-#include "device/spool_room.h"
-#include "vector/command_encoders.h"
-#include "vector/decimal_text.h"
-#include "vector/format_string.h"
+#include "output/command_encoders.h"
+#include "output/decimal_text.h"
+#include "output/format_string.h"
+#include "output/spool_buffer.h"
+#include "output/spool_room.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The raster block of a render device (see raster_block.h).
-#include "device/raster_block.h"
+#include "output/raster_block.h"
 
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
-#include "vector/command_encoders.h"
+#include "output/command_encoders.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 
 namespace {
 

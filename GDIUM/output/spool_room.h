@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 // The place where up to maxLength bytes can go without the buffer filling up, or NULL when they
 // cannot go there (no buffer, a failed stream, too little room); the caller then writes them

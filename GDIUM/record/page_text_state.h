@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 constexpr DWORD kLabelModeNone = 4095;
 

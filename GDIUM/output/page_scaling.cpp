@@ -1,7 +1,7 @@
 // Scaling of logical-page points onto the device (see page_scaling.h).
-#include "job/page_scaling.h"
+#include "output/page_scaling.h"
 
-#include "device/render_device.h"
+#include "record/render_device.h"
 
 namespace {
 

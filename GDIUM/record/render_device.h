@@ -16,13 +16,13 @@
 #include <windows.h>
 #include <winddi.h>
 
-#include "device/raster_block.h"
-#include "device/spool_buffer.h"
 #include "model/devmode.h"
 #include "model/job_data.h"
 #include "model/model_info.h"
 #include "model/paper_tables.h"
-#include "vector/command_state.h"
+#include "record/command_state_record.h"
+#include "record/raster_block_record.h"
+#include "record/spool_buffer_record.h"
 
 struct DeviceFontEntry;   // resident-font directory entry
 struct DeviceFontTables;  // the loaded resident-font tables
@@ -42,6 +42,13 @@ constexpr DWORD kJobBandBufferHanded = 0x100;    // the band buffer went to the 
 constexpr DWORD kJobSheetRotation = 0x400;       // a sheet rotation is in force (continued sheet)
 constexpr DWORD kJobPaperResend = 0x800;         // paper size and source must be sent again
 constexpr DWORD kJobResolutionChanged = 0x1000;  // the resolution changed at ResetPDEV
+
+// bindingState values: the edge of the page side that carries the binding gutter.
+constexpr LONG kBindNone = 0;
+constexpr LONG kBindLeft = 1;
+constexpr LONG kBindTop = 2;
+constexpr LONG kBindRight = 3;
+constexpr LONG kBindBottom = 4;
 
 // jobFlags2
 constexpr DWORD kJob2FirstPageStarted = 0x20000;

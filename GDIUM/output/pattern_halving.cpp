@@ -1,5 +1,5 @@
 // Halving of one-bit patterns (see pattern_halving.h).
-#include "raster/pattern_halving.h"
+#include "output/pattern_halving.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 // The framing of a raster job (see raster_framing.h).
-#include "raster/raster_framing.h"
+#include "job/raster_framing.h"
 
-#include "device/command_writers.h"
-#include "device/raster_block.h"
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
 #include "job/job_data_escape.h"
 #include "job/job_paper_table.h"
 #include "job/pjl_text.h"
 #include "job/sheet_placement.h"
-#include "vector/command_encoders.h"
-#include "vector/command_state.h"
-#include "vector/decimal_text.h"
-#include "vector/format_string.h"
+#include "output/command_encoders.h"
+#include "output/command_state.h"
+#include "output/command_writers.h"
+#include "output/decimal_text.h"
+#include "output/format_string.h"
+#include "output/raster_block.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -1,17 +1,17 @@
 // The HP-GL/2 and PCL command primitives (see command_encoders.h).
-#include "vector/command_encoders.h"
+#include "output/command_encoders.h"
 
-#include "device/command_writers.h"
-#include "device/raster_block.h"
-#include "device/render_device.h"
-#include "device/spool_buffer.h"
-#include "device/spool_room.h"
-#include "job/page_scaling.h"
 #include "model/model_defaults.h"
 #include "model/model_record.h"
-#include "raster/pattern_halving.h"
-#include "vector/decimal_text.h"
-#include "vector/format_string.h"
+#include "output/command_writers.h"
+#include "output/decimal_text.h"
+#include "output/format_string.h"
+#include "output/page_scaling.h"
+#include "output/pattern_halving.h"
+#include "output/raster_block.h"
+#include "output/spool_buffer.h"
+#include "output/spool_room.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -11,22 +11,9 @@
 
 #include <windows.h>
 
+#include "record/raster_block_record.h"
+
 struct RenderDevice;
-
-constexpr DWORD kRasterBlockRasterSize = 16384;  // capacity in raster mode
-constexpr DWORD kRasterBlockRowLimit = 15360;    // the row encoder sends the block beyond this
-
-// Same shape as the spool buffer; capacity is the size of the block base points to.
-struct RasterBlock {
-  BYTE* base;
-  BYTE* cur;
-  DWORD count;
-  DWORD capacity;
-};
-
-static_assert(sizeof(RasterBlock) == 24);
-static_assert(offsetof(RasterBlock, cur) == 8);
-static_assert(offsetof(RasterBlock, count) == 16);
 
 // Replaces the device's raster block with an empty zero-filled one of `capacity` bytes; FALSE
 // (and no block) when it cannot be allocated. FreeRasterBlock releases it.

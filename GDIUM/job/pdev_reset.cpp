@@ -1,11 +1,17 @@
 // DrvResetPDEV: the job state a device hands to the device that replaces it when the application
-// changes the device mode in the middle of a job (see pdev_lifecycle.h). GDI has created the new
+// changes the device mode in the middle of a job (see pdev_reset.h). GDI has created the new
 // device (EnablePDEV and CompletePDEV) before; after the reset the new device gets its surface and
 // the old one loses its surface and is disabled.
+#include "device/binding_state.h"
 #include "device/pdev_lifecycle.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"
-#include "device/spool_buffer.h"
+#include "job/job_control.h"
+#include "job/page_setup.h"
+#include "job/pdev_reset.h"
+#include "job/sheet_placement.h"
+#include "output/spool_buffer.h"
+#include "record/render_device.h"
 
 namespace {
 

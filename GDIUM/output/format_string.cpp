@@ -1,7 +1,7 @@
 // The renderer's formatter (see format_string.h for the conversions).
-#include "vector/format_string.h"
+#include "output/format_string.h"
 
-#include "vector/decimal_text.h"
+#include "output/decimal_text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The output stream of a render device (see spool_buffer.h).
-#include "device/spool_buffer.h"
+#include "output/spool_buffer.h"
 
 #include <winspool.h>
 
-#include "device/raster_block.h"
-#include "device/render_device.h"
+#include "output/raster_block.h"
+#include "record/render_device.h"
 
 namespace {
 

@@ -11,25 +11,9 @@
 
 #include <windows.h>
 
+#include "record/spool_buffer_record.h"
+
 struct RenderDevice;
-
-constexpr DWORD kSpoolBufferSize = 4096;
-
-// The stream buffer. base is a zero-filled global-memory block of kSpoolBufferSize bytes from
-// StartDoc to EndDoc; cur = base + count, and 0 <= count < kSpoolBufferSize between calls (a
-// buffer that becomes full is sent at once). switchEnd is the count right after the last
-// output-language switch the encoders wrote, while nothing has been written behind it (0
-// otherwise): only such a switch may be taken back (SetHpglMode).
-struct SpoolBuffer {
-  BYTE* base;
-  BYTE* cur;
-  DWORD count;
-  DWORD switchEnd;
-};
-
-static_assert(sizeof(SpoolBuffer) == 24);
-static_assert(offsetof(SpoolBuffer, cur) == 8);
-static_assert(offsetof(SpoolBuffer, count) == 16);
 
 // Appends `length` bytes to the stream, sending the buffer in full kSpoolBufferSize writes as
 // it fills. `written` receives the number of this call's bytes the stream took: all of them on
