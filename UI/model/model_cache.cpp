@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include "model/data_folder.h"
 #include "model/field_parsers.h"
 #include "model/settings_file.h"
 
@@ -170,6 +171,7 @@ BOOL WriteCacheFile(LPCWSTR path, const void* bytes, DWORD size) {
   // A fresh file of our own: CREATE_NEW never opens a file someone else left under that name.
   WCHAR temp[CACHE_FILE_PATH_CCH + 32];
   HANDLE file = INVALID_HANDLE_VALUE;
+  BOOL folderMade = FALSE;
   for (int attempt = 0; attempt < kTempFileAttempts && file == INVALID_HANDLE_VALUE; attempt++) {
     DWORD length = 0;
     temp[0] = 0;
@@ -185,6 +187,12 @@ BOOL WriteCacheFile(LPCWSTR path, const void* bytes, DWORD size) {
     file = CreateFileW(temp, GENERIC_WRITE, 0, NULL, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
+      // The data folder was deleted since the printer was set up: make it again, once.
+      if (error == ERROR_PATH_NOT_FOUND && !folderMade) {
+        folderMade = TRUE;
+        if (!CreateDriverDataFolder()) return FALSE;
+        continue;
+      }
       if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return FALSE;
     }
   }

@@ -78,8 +78,8 @@ HANDLE OpenCacheFile(LPCWSTR path, DWORD size, LPBYTE* buffer);
 void CloseCacheFile(HANDLE file, LPBYTE buffer);
 
 // Writes a whole cache: a new temporary file in the cache's folder receives the bytes and is then
-// renamed over the cache. Returns FALSE, leaving any old cache as it was, when the folder does not
-// exist or any step fails.
+// renamed over the cache. A missing data folder is made again first (CreateDriverDataFolder).
+// Returns FALSE, leaving any old cache as it was, when the folder cannot be made or any step fails.
 BOOL WriteCacheFile(LPCWSTR path, const void* bytes, DWORD size);
 
 // TRUE when the paper rows and tone tables of a common cache hold nothing that a reader could

@@ -3,6 +3,7 @@
 
 #include <shlobj.h>
 
+#include "model/data_folder.h"
 #include "model/driver_module.h"
 #include "resources/resource.h"
 
@@ -61,5 +62,8 @@ INT ReadSettingsInt(LPCWSTR section, LPCWSTR key, INT defaultValue) {
 
 BOOL WriteSettingsString(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
   if (!HasPath()) return FALSE;
+  if (WritePrivateProfileStringW(section, key, value, g_settingsFilePath)) return TRUE;
+  // The data folder was deleted since the printer was set up: make it again and write once more.
+  if (GetLastError() != ERROR_PATH_NOT_FOUND || !CreateDriverDataFolder()) return FALSE;
   return WritePrivateProfileStringW(section, key, value, g_settingsFilePath);
 }

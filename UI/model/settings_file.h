@@ -31,5 +31,7 @@ DWORD ReadSettingsString(LPCWSTR section, LPCWSTR key, LPCWSTR defaultText, LPWS
 // GetPrivateProfileIntW on the file, as a signed value; defaultValue without a path.
 INT ReadSettingsInt(LPCWSTR section, LPCWSTR key, INT defaultValue);
 
-// WritePrivateProfileStringW on the file; FALSE without a path or when the write fails.
+// WritePrivateProfileStringW on the file; when its folder is missing, the folder is made again
+// (CreateDriverDataFolder) and the write tried once more. FALSE without a path or when the write
+// fails.
 BOOL WriteSettingsString(LPCWSTR section, LPCWSTR key, LPCWSTR value);

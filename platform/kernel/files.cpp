@@ -871,7 +871,18 @@ extern "C" DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName) {
     SetLastError(err);
     return INVALID_FILE_ATTRIBUTES;
   }
-  return FileAttributesOf(host, -1, st);
+  DWORD attributes = FileAttributesOf(host, -1, st);
+  // As on Windows, a name that is itself a link (a symbolic link or junction there) reports
+  // FILE_ATTRIBUTE_REPARSE_POINT beside the attributes of what it leads to, so that a caller can
+  // refuse to go through it.
+  std::string entry;
+  struct stat lst;
+  if (ResolvePath(lpFileName, PathUse::kEntry, &entry) == ERROR_SUCCESS && lstat(entry.c_str(), &lst) == 0 &&
+      S_ISLNK(lst.st_mode)) {
+    if (attributes == FILE_ATTRIBUTE_NORMAL) attributes = 0;
+    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  }
+  return attributes;
 }
 
 extern "C" DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "advapi/security.h"
 #include "kernel/ansi.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"
@@ -103,8 +104,13 @@ extern "C" BOOL WINAPI SetCurrentDirectoryW(LPCWSTR lpPathName) {
   return TRUE;
 }
 
-extern "C" BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+extern "C" BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes) {
   if (!lpPathName) return Fail(ERROR_PATH_NOT_FOUND);
+  // The machine keeps no access lists: a descriptor given is checked and recorded (advapi/security.h).
+  std::u16string descriptor;
+  const bool hasDescriptor = lpSecurityAttributes != nullptr && lpSecurityAttributes->lpSecurityDescriptor != nullptr;
+  if (hasDescriptor && !SecurityDescriptorText(lpSecurityAttributes->lpSecurityDescriptor, &descriptor))
+    return Fail(ERROR_INVALID_SECURITY_DESCR);
   std::string host;
   DWORD err = ResolvePath(lpPathName, PathUse::kEntry, &host);
   if (err != ERROR_SUCCESS) return Fail(err);
@@ -117,6 +123,7 @@ extern "C" BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTE
     else if (mapped == ERROR_FILE_NOT_FOUND) mapped = ERROR_PATH_NOT_FOUND;
     return Fail(mapped);
   }
+  if (hasDescriptor) RecordSecurityCall(u"CreateDirectoryW", lpPathName, descriptor);
   return TRUE;
 }
 

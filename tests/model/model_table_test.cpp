@@ -546,16 +546,26 @@ TEST_F(ModelTableTest, ModelsSharingADefaultFileNeverTakeEachOthersRecord) {
   EXPECT_EQ(FreshLoad(kSampleColourModel), kCachedLoad);
 }
 
-// The printer set-up creates the cache folder; without it nothing is written and every new
-// process reads the description files again.
-TEST_F(ModelTableTest, WithoutTheCacheFolderEveryLoadRebuilds) {
+// The printer set-up creates the cache folder; when it has been deleted since, the first load
+// makes it again and writes the caches, and the next process reads them.
+TEST_F(ModelTableTest, ADeletedCacheFolderIsMadeAgain) {
   std::filesystem::remove_all(machine_.host(kCacheFolder));
+  EXPECT_EQ(FreshLoad(kSampleColourModel), kColdLoad);
+  EXPECT_TRUE(std::filesystem::is_directory(machine_.host(kCacheFolder)));
+  EXPECT_EQ(FreshLoad(kSampleColourModel), kCachedLoad);
+}
+
+// Where no folder can be made (a file holds its name), nothing is written and every new process
+// reads the description files again.
+TEST_F(ModelTableTest, WithoutACacheFolderEveryLoadRebuilds) {
+  std::filesystem::remove_all(machine_.host(kCacheFolder));
+  ASSERT_TRUE(TestMachine::WriteFile(machine_.host(kCacheFolder), "not a folder"));
   const Events kRebuiltUnwritten = {MODEL_LOAD_COMMON_REBUILT, MODEL_LOAD_RECORD_REBUILT};
   EXPECT_EQ(FreshLoad(kSampleColourModel), kRebuiltUnwritten);
   EXPECT_EQ(FreshLoad(kSampleColourModel), kRebuiltUnwritten);
   ASSERT_NE(FindModelRecord(kSampleColourModel), nullptr);
   EXPECT_EQ(FindModelRecord(kSampleColourModel)->valid, 1u);
-  EXPECT_FALSE(std::filesystem::exists(machine_.host(kCacheFolder)));
+  EXPECT_EQ(TestMachine::ReadFile(machine_.host(kCacheFolder)), "not a folder");
 }
 
 }  // namespace
