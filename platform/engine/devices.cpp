@@ -14,6 +14,9 @@ class Device final : public KernelObject {
 
   std::atomic<DHPDEV> dhpdev_;
   std::atomic<bool> aborted_{false};
+  // The driver's DDI functions; written once before the device draws, read by the drawing calls.
+  static constexpr ULONG kSlots = 128;
+  std::atomic<PFN> functions_[kSlots] = {};
 };
 
 // Looks the device up without disturbing the caller's last error: EngCheckAbort and
@@ -62,6 +65,19 @@ bool SetJobAborted(HDEV hdev, bool aborted) {
   if (!device) return false;
   device->aborted_ = aborted;
   return true;
+}
+
+bool SetDeviceDriverFunctions(HDEV hdev, const PFN* functions, ULONG count) {
+  auto device = FindDevice(hdev);
+  if (!device || (count && !functions)) return false;
+  for (ULONG i = 0; i < Device::kSlots; ++i) device->functions_[i] = i < count ? functions[i] : nullptr;
+  return true;
+}
+
+PFN DeviceDriverFunction(HDEV hdev, ULONG index) {
+  auto device = FindDevice(hdev);
+  if (!device || index >= Device::kSlots) return nullptr;
+  return device->functions_[index];
 }
 
 }  // namespace platform::engine

@@ -36,6 +36,12 @@ bool DeleteDevice(HDEV hdev);
 // What EngCheckAbort reports for the surfaces associated with the device: set when the spooler
 // says that the device's job was cancelled (or by a test).
 bool SetJobAborted(HDEV hdev, bool aborted);
+// The driver's DDI functions by INDEX_Drv* (count entries from `functions`), given by the GDI
+// layer once the driver is enabled: the engine calls back through them where Windows' engine does
+// (DrvRealizeBrush for BRUSHOBJ_pvGetRbrush, DrvCopyBits to reach the pixels of a device surface).
+bool SetDeviceDriverFunctions(HDEV hdev, const PFN* functions, ULONG count);
+// The driver function of the device at `index`, or NULL.
+PFN DeviceDriverFunction(HDEV hdev, ULONG index);
 
 // ---- surfaces ----
 class Surface final : public KernelObject {

@@ -718,6 +718,49 @@ static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, iTTUniq) == 16 &&
 #endif
 
 // ---------------------------------------------------------------------------------------------
+// Blits: colour adjustment, stretch modes, brush realisation
+// ---------------------------------------------------------------------------------------------
+
+// The colour adjustment GDI hands to the stretch calls (the DC's, from SetColorAdjustment).
+typedef struct tagCOLORADJUSTMENT {
+  WORD  caSize;              // 24
+  WORD  caFlags;             // CA_*
+  WORD  caIlluminantIndex;
+  WORD  caRedGamma;          // 2500..65000, 10000 is none
+  WORD  caGreenGamma;
+  WORD  caBlueGamma;
+  WORD  caReferenceBlack;    // 0..4000
+  WORD  caReferenceWhite;    // 6000..10000
+  SHORT caContrast;          // -100..100
+  SHORT caBrightness;
+  SHORT caColorfulness;
+  SHORT caRedGreenTint;
+} COLORADJUSTMENT, *PCOLORADJUSTMENT, *LPCOLORADJUSTMENT;
+
+#ifdef __cplusplus
+static_assert(sizeof(COLORADJUSTMENT) == 24 && offsetof(COLORADJUSTMENT, caRedGamma) == 6 &&
+              offsetof(COLORADJUSTMENT, caReferenceBlack) == 12 &&
+              offsetof(COLORADJUSTMENT, caContrast) == 16 &&
+              offsetof(COLORADJUSTMENT, caRedGreenTint) == 22);
+#endif
+
+// COLORADJUSTMENT caFlags
+#define CA_NEGATIVE   0x0001
+#define CA_LOG_FILTER 0x0002
+
+// Stretch modes of EngStretchBlt (the values of SetStretchBltMode).
+#ifndef BLACKONWHITE
+#define BLACKONWHITE 1   // shrinking ANDs the pixels that merge: black survives on white
+#define WHITEONBLACK 2   // shrinking ORs them: white survives on black
+#define COLORONCOLOR 3   // shrinking drops them
+#define HALFTONE     4   // shrinking averages them
+#endif
+
+// DrvRealizeBrush iHatch: set when GDI asks the driver to dither the solid colour in the low 24 bits
+// (red in the low byte) instead of realising a pattern.
+#define RB_DITHERCOLOR 0x80000000L
+
+// ---------------------------------------------------------------------------------------------
 // Engine services
 // ---------------------------------------------------------------------------------------------
 
@@ -808,6 +851,52 @@ ENGAPI VOID APIENTRY EngFreeUserMem(PVOID pv);
 ENGAPI ULONG APIENTRY EngGetLastError(VOID);
 ENGAPI VOID APIENTRY EngSetLastError(ULONG iError);
 ENGAPI VOID APIENTRY EngQueryLocalTime(PENG_TIME_FIELDS ptf);
+
+// ---- clip objects ----
+// Starts an enumeration of the clip's rectangles (CT_RECTANGLES) in the order CD_* asks; the count
+// of rectangles, or 0xFFFFFFFF when cLimit is not 0 and there are more than cLimit. A DC_RECT clip
+// enumerates its bounds; a DC_TRIVIAL clip nothing.
+ENGAPI ULONG APIENTRY CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection,
+                                         ULONG cLimit);
+// Fills the ENUMRECTS at pul (cj bytes) with the next rectangles; TRUE while more follow.
+ENGAPI BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+
+// ---- brush objects ----
+// The driver's realisation of the brush: DrvRealizeBrush of the target's driver runs the first time.
+// NULL when the driver cannot realise it (or the brush is solid and needs no realisation).
+ENGAPI PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// cj bytes (zeroed) for the realisation, owned by the brush and stored in pvRbrush; NULL on failure.
+ENGAPI PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The brush's colour as RGB (red in the low byte); 0xFFFFFFFF for a pattern brush.
+ENGAPI ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// ---- colour translation ----
+// The destination pixel value of source pixel value iColor. A NULL or trivial object keeps it.
+ENGAPI ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// The translation table of an XO_TABLE object, else NULL.
+ENGAPI ULONG* APIENTRY XLATEOBJ_piVector(XLATEOBJ* pxlo);
+// The source or destination palette (XO_SRCPALETTE, XO_DESTPALETTE: the entries, red in the low byte;
+// XO_SRCBITFIELDS, XO_DESTBITFIELDS: the red, green and blue masks). With pPal NULL the count of
+// entries; else the entries copied (at most cPal). 0 when the palette has no such form.
+ENGAPI ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
+
+// ---- blits into engine bitmaps ----
+// The engine draws what a driver refuses: every ROP4 of source, pattern and destination (the mask
+// chooses the foreground ROP3 where its bit is 1), colour translation by pxlo, clipping by pco.
+ENGAPI BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                               XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask,
+                               BRUSHOBJ* pbo, POINTL* pptlBrush, ROP4 rop4);
+ENGAPI BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                 RECTL* prclDest, POINTL* pptlSrc);
+// The source rectangle drawn into the destination rectangle (either may be inverted to mirror) in
+// stretch mode iMode.
+ENGAPI BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                   XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                   RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+ENGAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg,
+                                      RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
+                                      BRUSHOBJ* pbo, DWORD rop4);
 
 #ifdef __cplusplus
 }
