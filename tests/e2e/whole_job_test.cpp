@@ -8,12 +8,14 @@
 // toner saving by default and a model class that gets ZURTONERSAVEMODE; the small model (2200) has
 // trays 1, 2 and the MP tray, toner saving on and no validation codes. Jobs print on A4 from the
 // automatic source unless their row says otherwise.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -222,8 +224,9 @@ const JobRow kJobs[] = {
 
 class WholeJobTest : public InstalledPrinthostTest {
  protected:
-  // The job's bytes, or "" (with a failure) when printhost failed.
-  std::string Print(const JobRow& row) {
+  // The job's bytes, or nothing (with a failure) when printhost failed. A job that printhost
+  // wrote empty is returned as it is, so that the checks fail on it.
+  std::optional<std::string> Print(const JobRow& row) {
     const std::string prn = scratch_ + "/job.prn";
     std::vector<std::string> args = {"print", "--blank", std::to_string(row.pages), "-o", prn,
                                      "--printer", row.model->printer, "--paper", row.paper, "--title", row.title};
@@ -233,12 +236,14 @@ class WholeJobTest : public InstalledPrinthostTest {
     const std::string bytes = TestMachine::ReadFile(prn);
     std::error_code ec;
     fs::remove(prn, ec);
-    return run.status == 0 ? bytes : std::string();
+    if (run.status != 0) return std::nullopt;
+    return bytes;
   }
 };
 
 // The whole job of `row`, read back: header lines, the PCL job set-up, the ejects and the trailer.
 void CheckWholeJob(const JobRow& row, const std::string& bytes) {
+  ASSERT_FALSE(bytes.empty()) << "the job is empty";
   const auto tokens = TokenizeStream(bytes);
   EXPECT_EQ(BrokenTokens(tokens), Lines{});
 
@@ -306,11 +311,25 @@ void CheckWholeJob(const JobRow& row, const std::string& bytes) {
   EXPECT_EQ(TokensOfKind(tokens, TokenKind::kUel).size(), row.model->validationCode ? 4u : 3u);
 }
 
+// The checks themselves: an empty job, or one cut short after its header, fails them.
+TEST(WholeJobChecks, AnEmptyOrCutJobFails) {
+  const std::string header = "\x1b%-12345X@PJL JOB NAME = \"plain\"\r\n";
+  for (const std::string& bytes : {std::string(), header}) {
+    SCOPED_TRACE(bytes.size());
+    testing::TestPartResultArray failures;
+    {
+      testing::ScopedFakeTestPartResultReporter reporter(
+          testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+      CheckWholeJob(kJobs[0], bytes);
+    }
+    EXPECT_GT(failures.size(), 0);
+  }
+}
+
 TEST_F(WholeJobTest, HeaderSetUpEjectsAndTrailerFollowTheJobSettings) {
   for (const JobRow& row : kJobs) {
     SCOPED_TRACE(row.title);
-    const std::string bytes = Print(row);
-    if (!bytes.empty()) CheckWholeJob(row, bytes);
+    if (const std::optional<std::string> bytes = Print(row)) CheckWholeJob(row, *bytes);
   }
 }
 
@@ -327,8 +346,7 @@ TEST_F(WholeJobTest, QuotesAndControlBytesCannotAddPjlLines) {
   };
   for (const JobRow& row : rows) {
     SCOPED_TRACE(row.jobName);
-    const std::string bytes = Print(row);
-    if (!bytes.empty()) CheckWholeJob(row, bytes);
+    if (const std::optional<std::string> bytes = Print(row)) CheckWholeJob(row, *bytes);
   }
 }
 
