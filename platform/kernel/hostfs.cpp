@@ -82,18 +82,24 @@ DWORD ResolveWithRoot(std::u16string_view path, PathUse use, const std::string& 
   if (use == PathUse::kTarget) {
     // Every link followed, the object must still lie inside the machine folder: a link that leads
     // outside it is refused here, before anything is opened.
-    std::string real = RealPathOf(mapped);
-    if (!real.empty()) {
-      if (!Inside(real, realRoot)) return ERROR_ACCESS_DENIED;
-      *host = real;
-      return ERROR_SUCCESS;
+    for (int look = 1;; ++look) {
+      std::string real = RealPathOf(mapped);
+      if (!real.empty()) {
+        if (!Inside(real, realRoot)) return ERROR_ACCESS_DENIED;
+        *host = real;
+        return ERROR_SUCCESS;
+      }
+      int err = errno;
+      if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
+      if (err != ENOENT) return ErrorFromErrno(err, mapped);
+      struct stat lst;
+      if (lstat(mapped.c_str(), &lst) != 0) break;  // nothing there: the folder decides below
+      // An entry that realpath did not find: a link whose target is missing (creating through it
+      // would create wherever it points), or a file another process put there between the two
+      // looks (a profile or registry writer renaming its new file into place). Only a look that
+      // still finds nothing behind the entry refuses it.
+      if (look == 3) return ERROR_ACCESS_DENIED;
     }
-    int err = errno;
-    if (err == ENOTDIR) return ERROR_PATH_NOT_FOUND;
-    if (err != ENOENT) return ErrorFromErrno(err, mapped);
-    struct stat lst;
-    // A link whose target is missing: creating through it would create wherever it points.
-    if (lstat(mapped.c_str(), &lst) == 0) return ERROR_ACCESS_DENIED;
   }
   std::string realDir = RealPathOf(dir);
   if (realDir.empty()) {

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/machine.h"
@@ -553,6 +555,34 @@ TEST(MachineGuard, SymbolicLinksCannotLeaveTheMachine) {
   // Deleting a link removes the link itself, never what it points at.
   EXPECT_TRUE(DeleteFileW(u"C:\\Windows\\Temp\\link.txt"));
   EXPECT_EQ(TestMachine::ReadFile(outside.host("secret.txt")), "secret");
+}
+
+// A file that another process renames into place while its path is being resolved is a file, not a
+// link whose target is missing: resolving it never fails with ERROR_ACCESS_DENIED. (A profile or
+// registry writer's first change used to fail this way now and then.)
+TEST(MachineGuard, AFileAppearingDuringResolutionIsNoDanglingLink) {
+  TestMachine m;
+  const std::string dir = m.host("ProgramData/");
+  std::atomic<bool> stop{false};
+  std::thread other([&] {
+    while (!stop) {
+      TestMachine::WriteFile(dir + ".flip.new", "x");
+      rename((dir + ".flip.new").c_str(), (dir + "flip.ini").c_str());
+      unlink((dir + "flip.ini").c_str());
+    }
+  });
+  int denied = 0, unexpected = 0;
+  for (int i = 0; i < 5000; ++i) {
+    SetLastError(0);
+    if (GetFileAttributesW(u"C:\\ProgramData\\flip.ini") != INVALID_FILE_ATTRIBUTES) continue;
+    DWORD e = GetLastError();
+    if (e == ERROR_ACCESS_DENIED) ++denied;
+    else if (e != ERROR_FILE_NOT_FOUND) ++unexpected;
+  }
+  stop = true;
+  other.join();
+  EXPECT_EQ(denied, 0);
+  EXPECT_EQ(unexpected, 0);
 }
 
 // ---- listing ----
