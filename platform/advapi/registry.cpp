@@ -36,6 +36,7 @@
 #include "kernel/handles.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"
+#include "seh.h"
 
 namespace platform {
 
@@ -463,6 +464,29 @@ LONG CopyData(const std::vector<BYTE>& data, LPBYTE buffer, LPDWORD cb) {
 
 bool IsStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
+// Copies the caller's value data before anything is locked. A pointer that cannot be read is
+// answered with ERROR_NOACCESS, as Windows answers it, instead of ending the process: the copy runs
+// under the exception guard and no lock is held while it touches the caller's memory.
+//
+// A string whose size leaves out its terminator (its last character is not NUL) gets one, as
+// Windows adds it ("abc" given with 6 bytes reads back with 8). Windows looks at the character
+// after the given size for it; the terminator is added here without reading past the caller's
+// data.
+LONG CopyValueData(DWORD type, const BYTE* data, DWORD size, std::vector<BYTE>* out) {
+  out->assign(size, 0);
+  if (size) {
+    if (!data) return ERROR_NOACCESS;
+    BYTE* to = out->data();
+    EXCEPTION_RECORD record;
+    if (!GuardedInvoke([&] { memcpy(to, data, size); }, &record)) return ERROR_NOACCESS;
+  }
+  if (IsStringType(type) && size >= sizeof(WCHAR)) {
+    size_t last = (size / sizeof(WCHAR) - 1) * sizeof(WCHAR);
+    if ((*out)[last] != 0 || (*out)[last + 1] != 0) out->insert(out->end(), sizeof(WCHAR), 0);
+  }
+  return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 }  // namespace platform
@@ -521,8 +545,8 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
   bool created = false;
   rc = KeyOf(hKey, 0, false, &key);
   if (rc != ERROR_SUCCESS) return rc;
-  // Creating below a key needs KEY_CREATE_SUB_KEY on it; opening what exists needs nothing.
-  bool predefined = IsPredefined(hKey);
+  // Windows does not look at the rights the parent's handle was opened with: a key opened with
+  // KEY_READ alone can have subkeys created below it.
   if (!key) {
     rc = KeyOf(hKey, 0, true, &key, &created);
     if (rc != ERROR_SUCCESS) return rc;
@@ -532,11 +556,6 @@ extern "C" LSTATUS WINAPI RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, LP
     RegKey* child = key->Child(parts[i]);
     lastCreated = !child;
     if (!child) {
-      if (i == 0 && !predefined) {
-        RegKey* check;
-        rc = KeyOf(hKey, KEY_CREATE_SUB_KEY, false, &check);
-        if (rc != ERROR_SUCCESS) return rc;
-      }
       Touch(key);
       child = g_hive.AddChild(key, parts[i], g_hive.nextId++, FileTimeNow());
       created = true;
@@ -600,7 +619,9 @@ extern "C" LSTATUS WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWOR
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, DWORD dwType, const BYTE* lpData, DWORD cbData) {
-  if (!lpData && cbData) return ERROR_NOACCESS;
+  std::vector<BYTE> data;
+  LONG copied = CopyValueData(dwType, lpData, cbData, &data);
+  if (copied != ERROR_SUCCESS) return copied;
   std::u16string name = lpValueName ? std::u16string(lpValueName) : std::u16string();
   if (name.size() > kMaxValueName) return ERROR_INVALID_PARAMETER;
   Session s(true);
@@ -615,17 +636,20 @@ extern "C" LSTATUS WINAPI RegSetValueExW(HKEY hKey, LPCWSTR lpValueName, DWORD, 
     v = &key->values.back();
   }
   v->type = dwType;
-  v->data.assign(lpData, lpData + cbData);
+  v->data = std::move(data);
   Touch(key);
   return s.Save();
 }
 
 extern "C" LSTATUS WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD Reserved, DWORD dwType, const BYTE* lpData,
                                          DWORD cbData) {
-  if (!lpData && cbData) return ERROR_NOACCESS;
+  std::vector<BYTE> data;
+  LONG copied = CopyValueData(REG_BINARY, lpData, cbData, &data);  // the bytes as given
+  if (copied != ERROR_SUCCESS) return copied;
+  lpData = data.data();
   std::u16string name;
   bool has = AnsiArgument(lpValueName, &name);
-  if (IsStringType(dwType) && lpData) {
+  if (IsStringType(dwType) && cbData) {
     std::u16string wide = AnsiToWide(std::string_view(reinterpret_cast<const char*>(lpData), cbData));
     return RegSetValueExW(hKey, has ? name.c_str() : nullptr, Reserved, dwType, reinterpret_cast<const BYTE*>(wide.data()),
                           static_cast<DWORD>(wide.size() * sizeof(WCHAR)));

@@ -81,16 +81,18 @@ std::vector<std::u16string> DecodeProfileText(const std::string& bytes, ProfileE
     *encoding = ProfileEncoding::kAnsi;
     text = AnsiToWide(bytes);
   }
-  // Lines end with CR LF or LF alone.
+  // Lines end with CR LF, LF alone or CR alone, as Windows splits them (a file saved by an editor
+  // that ends lines with CR alone is still read line by line).
   std::vector<std::u16string> lines;
   size_t start = 0;
   while (start < text.size()) {
-    size_t nl = text.find(u'\n', start);
-    size_t end = nl == npos ? text.size() : nl;
-    size_t cut = end > start && text[end - 1] == u'\r' ? end - 1 : end;
-    lines.emplace_back(text, start, cut - start);
-    if (nl == npos) break;
-    start = nl + 1;
+    size_t end = text.find_first_of(u"\r\n", start);
+    if (end == npos) {
+      lines.emplace_back(text, start, npos);
+      break;
+    }
+    lines.emplace_back(text, start, end - start);
+    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
   }
   return lines;
 }

@@ -73,7 +73,7 @@ struct ProfileFile {
                       std::vector<std::u16string>* lines) const;
 };
 
-// Bytes of a file to its lines (CR LF or LF), telling the encoding: UTF-16 (either order) or UTF-8
+// Bytes of a file to its lines (ended by CR LF, LF or CR), telling the encoding: UTF-16 (either order) or UTF-8
 // by their byte-order marks, otherwise ANSI (code page 1252).
 std::vector<std::u16string> DecodeProfileText(const std::string& bytes, ProfileEncoding* encoding);
 // Lines to bytes in `encoding`, a byte-order mark first where it has one, each line ended CR LF.

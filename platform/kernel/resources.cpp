@@ -696,6 +696,9 @@ extern "C" BOOL WINAPI EnumResourceLanguagesW(HMODULE hModule, LPCWSTR lpType, L
 }
 
 extern "C" int WINAPI LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax) {
+  // Windows empties the caller's buffer first, so a string that is not found (or a module without
+  // strings) leaves an empty text behind, never what the buffer held before.
+  if (lpBuffer != nullptr && cchBufferMax > 0) lpBuffer[0] = 0;
   return LoadStringForLanguage(hInstance, uID, 0, lpBuffer, cchBufferMax);
 }
 
@@ -704,6 +707,7 @@ extern "C" int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer,
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  lpBuffer[0] = 0;  // emptied first, as LoadStringW does
   const WCHAR* text = nullptr;
   int length = LoadStringForLanguage(hInstance, uID, 0, reinterpret_cast<LPWSTR>(&text), 0);
   if (length <= 0 || text == nullptr) return 0;

@@ -346,7 +346,7 @@ TEST(Modules, BadHandlesFailWithAnError) {
     EXPECT_EQ(FindResourceW(h, MAKEINTRESOURCEW(1), RT_STRING), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     EXPECT_EQ(LoadStringW(h, IDS_ONE, buf, 8), 0);
-    EXPECT_EQ(std::u16string(buf), u"keep");
+    EXPECT_EQ(buf[0], 0) << "emptied, as for any string not found";
     EXPECT_FALSE(EnumResourceTypesW(h, [](HMODULE, LPWSTR, LONG_PTR) -> BOOL { return TRUE; }, 0));
     MODULEINFO info;
     EXPECT_FALSE(GetModuleInformation(kThisProcess, h, &info, sizeof info));

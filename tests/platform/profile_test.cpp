@@ -357,6 +357,33 @@ TEST_F(ProfileWrite, ExistingEncodingsAreReadAndKept) {
   EXPECT_TRUE(std::filesystem::exists(m_.host("Windows/win.ini")));
 }
 
+// Any editor's line ends: CR LF, LF alone, CR alone and mixtures all end lines, and an edit
+// writes the file back with CR LF.
+TEST_F(ProfileWrite, LinesEndWithCrLfLfOrCrAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+    {"crlf.ini", "[s]\r\na=1\r\nb=2\r\n[t]\r\nc=3\r\n"},
+    {"lf.ini", "[s]\na=1\nb=2\n[t]\nc=3"},
+    {"cr.ini", "[s]\ra=1\rb=2\r[t]\rc=3\r"},
+    {"mixed.ini", "[s]\ra=1\r\nb=2\n\r[t]\r\r\nc=3"},
+    {"cr16.ini", "\xFF\xFE[\0s\0]\0\r\0a\0=\0\x31\0\r\0b\0=\0\x32\0\r\0[\0t\0]\0\r\0c\0=\0\x33\0"s},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(TestMachine::WriteFile(m_.host(std::string("ProgramData/") + c.name), c.bytes));
+    std::u16string file = u"C:\\ProgramData\\" + platform::Utf8ToUtf16(c.name);
+    EXPECT_EQ(Get(u"s", u"a", file.c_str()), u"1");
+    EXPECT_EQ(Get(u"s", u"b", file.c_str()), u"2");
+    EXPECT_EQ(Get(u"t", u"c", file.c_str()), u"3");
+    std::vector<WCHAR> names(64);
+    EXPECT_EQ(GetPrivateProfileSectionNamesW(names.data(), 64, file.c_str()), 4u);  // "s\0t\0"
+  }
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"b", u"two", u"C:\\ProgramData\\cr.ini"));
+  EXPECT_EQ(Bytes("ProgramData/cr.ini"), "[s]\r\na=1\r\nb=two\r\n[t]\r\nc=3\r\n");
+}
+
 TEST_F(ProfileWrite, FailuresAreReportedAndLoseNothing) {
   ASSERT_TRUE(TestMachine::WriteFile(m_.host("ProgramData/ro.ini"), "[s]\r\nk=old\r\n"));
   ASSERT_TRUE(SetFileAttributesW(u"C:\\ProgramData\\ro.ini", FILE_ATTRIBUTE_READONLY));

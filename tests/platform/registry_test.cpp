@@ -1,12 +1,14 @@
 // The registry: keys and typed values with the Windows size protocol, one registry shared by the
 // processes of a machine, and a damaged registry file that reads as what is left of it.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kernel/machine.h"
@@ -208,6 +210,72 @@ TEST(Registry, ValuesOfEveryTypeAndTheSizeProtocol) {
   RegCloseKey(k);
 }
 
+// Strings given without their terminator get one, as Windows adds it; strings that have one and
+// other types are stored as given.
+TEST(Registry, StringsGivenWithoutTheirTerminatorGetOne) {
+  TestMachine m;
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\Zur\Terminators");
+  const char16_t abc[] = u"abc";
+  const std::u16string twoStrings = u"a\0b"s;  // the list's last string unterminated
+  struct Case {
+    const char16_t* name;
+    DWORD type;
+    std::vector<BYTE> given;
+    std::vector<BYTE> stored;
+  } cases[] = {
+    {u"Sz", REG_SZ, Bytes(abc, 6), Bytes(abc, 8)},
+    {u"Expand", REG_EXPAND_SZ, Bytes(abc, 6), Bytes(abc, 8)},
+    {u"Multi", REG_MULTI_SZ, Bytes(twoStrings.data(), 6), Bytes(u"a\0b\0", 8)},
+    {u"Whole", REG_SZ, Bytes(abc, 8), Bytes(abc, 8)},
+    {u"Empty", REG_SZ, {}, {}},
+    {u"Binary", REG_BINARY, Bytes(abc, 6), Bytes(abc, 6)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(platform::Utf16ToUtf8(c.name));
+    ASSERT_EQ(RegSetValueExW(k, c.name, 0, c.type, c.given.data(), static_cast<DWORD>(c.given.size())), ERROR_SUCCESS);
+    std::vector<BYTE> back(16, 0xEE);
+    DWORD type = 0, size = static_cast<DWORD>(back.size());
+    ASSERT_EQ(RegQueryValueExW(k, c.name, nullptr, &type, back.data(), &size), ERROR_SUCCESS);
+    back.resize(size);
+    EXPECT_EQ(back, c.stored);
+  }
+  // The ANSI call converts and then terminates the same way.
+  ASSERT_EQ(RegSetValueExA(k, "Ansi", 0, REG_SZ, reinterpret_cast<const BYTE*>("abc"), 3), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExW(k, u"Ansi", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 8u);
+  RegCloseKey(k);
+}
+
+// Data that cannot be read is answered with ERROR_NOACCESS; the registry goes on working, from
+// other threads too (no lock was left held), and the value is not created.
+TEST(Registry, UnreadableDataIsRefusedWithNoAccess) {
+  TestMachine m;
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\Zur\Bad");
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(page, MAP_FAILED);
+  const BYTE* bad[] = {static_cast<const BYTE*>(page), reinterpret_cast<const BYTE*>(uintptr_t{0x10}), nullptr};
+  for (const BYTE* p : bad) {
+    EXPECT_EQ(RegSetValueExW(k, u"v", 0, REG_BINARY, p, 4), ERROR_NOACCESS) << static_cast<const void*>(p);
+    EXPECT_EQ(RegSetValueExW(k, u"v", 0, REG_SZ, p, 8), ERROR_NOACCESS) << static_cast<const void*>(p);
+    EXPECT_EQ(RegSetValueExA(k, "v", 0, REG_SZ, p, 4), ERROR_NOACCESS) << static_cast<const void*>(p);
+  }
+  munmap(page, 4096);
+  EXPECT_EQ(RegQueryValueExW(k, u"v", nullptr, nullptr, nullptr, nullptr), ERROR_FILE_NOT_FOUND);
+  const DWORD one = 1;
+  LONG fromThread = -1;
+  std::thread([&] { fromThread = RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4); }).join();
+  EXPECT_EQ(fromThread, ERROR_SUCCESS);
+  EXPECT_EQ(InChild([] {
+              HKEY h = nullptr;
+              if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\Zur\Bad", 0, KEY_READ, &h) != ERROR_SUCCESS) return 1;
+              DWORD v = 0, size = 4;
+              return RegQueryValueExW(h, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS && v == 1 ? 0 : 2;
+            }),
+            0);
+  RegCloseKey(k);
+}
+
 TEST(Registry, DeletingAccessAndStaleHandles) {
   TestMachine m;
   HKEY k = Create(HKEY_LOCAL_MACHINE, u"Software\\Del");
@@ -230,8 +298,18 @@ TEST(Registry, DeletingAccessAndStaleHandles) {
   ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Del", 0, KEY_READ, &readOnly), ERROR_SUCCESS);
   EXPECT_EQ(RegSetValueExW(readOnly, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_ACCESS_DENIED);
   EXPECT_EQ(RegDeleteValueW(readOnly, u"v"), ERROR_ACCESS_DENIED);
+  // Creating below it is not a right of the parent's handle: Windows lets it through, and the new
+  // key's handle has the rights it asked for.
   HKEY created = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(readOnly, u"New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, nullptr), ERROR_ACCESS_DENIED);
+  DWORD disposition = 0;
+  ASSERT_EQ(RegCreateKeyExW(readOnly, u"New\\Deeper", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &created, &disposition),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
+  EXPECT_EQ(RegSetValueExW(created, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+  RegCloseKey(created);
+  HKEY reopened = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Del\\New\\Deeper", 0, KEY_READ, &reopened), ERROR_SUCCESS);
+  RegCloseKey(reopened);
   RegCloseKey(readOnly);
 
   EXPECT_EQ(RegSetValueExW(k, u"v", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);

@@ -290,11 +290,17 @@ TEST_F(ResourceLibraries, LoadStringBufferRules) {
     EXPECT_EQ(std::u16string(buf.data()), longText.substr(0, static_cast<size_t>(c.result))) << c.size;
     EXPECT_EQ(buf[static_cast<size_t>(c.size)], u'#') << "written past the buffer at size " << c.size;
   }
-  // A missing bundle, an empty or undefined string: 0, and the buffer stays as it was.
+  // A missing bundle, an empty or undefined string: 0, and an empty text in the buffer, which
+  // Windows writes before it looks (the ANSI call does the same).
   for (UINT id : {UINT{IDS_EMPTY}, UINT{IDS_UNDEFINED}, UINT{IDS_NO_BUNDLE}, UINT{0xFFFF}}) {
     WCHAR buf[16] = u"untouched";
     EXPECT_EQ(LoadStringW(pe, id, buf, 16), 0) << id;
-    EXPECT_EQ(std::u16string(buf), u"untouched") << id;
+    EXPECT_EQ(buf[0], 0) << id;
+    EXPECT_EQ(std::u16string(buf + 1), u"ntouched") << id << ": only the first character is written";
+    char narrowBuf[16] = "untouched";
+    EXPECT_EQ(LoadStringA(pe, id, narrowBuf, 16), 0) << id;
+    EXPECT_EQ(narrowBuf[0], 0) << id;
+    // nBufferMax 0 asks for a pointer: nothing is written where none was found.
     const WCHAR* q = u"kept";
     EXPECT_EQ(LoadStringW(pe, id, reinterpret_cast<LPWSTR>(&q), 0), 0);
     EXPECT_EQ(std::u16string(q), u"kept");
@@ -303,7 +309,7 @@ TEST_F(ResourceLibraries, LoadStringBufferRules) {
   EXPECT_EQ(LoadString16(elf, IDS_FIFTEEN), u"Fifteen");
   WCHAR buf[8] = u"same";
   EXPECT_EQ(LoadStringW(nullptr, IDS_ONE, buf, 8), 0) << "the process has no string table";
-  EXPECT_EQ(std::u16string(buf), u"same");
+  EXPECT_EQ(buf[0], 0);
   EXPECT_EQ(LoadStringW(pe, IDS_ONE, nullptr, 8), 0);
   EXPECT_EQ(LoadStringW(pe, IDS_ONE, buf, -1), 0);
 
