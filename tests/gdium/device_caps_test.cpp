@@ -75,9 +75,30 @@ class DeviceCaps : public RendererMachine {
 
 LONG Dots(LONG value300, LONG dpi) { return static_cast<LONG>(static_cast<LONGLONG>(value300) * dpi / 300); }
 
+// What the sample printer's files (printer/) give each model, and so what its devices must report.
+struct ModelExpectations {
+  // Dots per inch of the quality codes -4 (best) to -1 (draft); 0 where the model has no such
+  // quality ([PRINTERINFO] QualityType and the resolution rows of the model's DefaultFile).
+  LONG dpiByCode[4];
+  // [DETAILSETTING] UDSpoolEMF: the 5400's market file (KV5400C.DAT) turns EMF spooling off, so its
+  // pages go to the device directly; the 2200 keeps it on (KV2200.DAT), so every page is spooled.
+  bool spoolsEmf;
+  // Papers the model cannot print and reduces onto its default paper (the F of their
+  // [PaperSourceType] rows: A3, B4 and Tabloid on the A4 model), and that default paper (Letter in
+  // the 2200's market, KV2200C.DAT Location ENU).
+  std::vector<SHORT> reducedPapers;
+  SHORT defaultPaper;
+};
+const ModelExpectations kColourModelExpectations = {{600, 600, 600, 300}, false, {}, 9};
+const ModelExpectations kSmallModelExpectations = {{600, 600, 600, 0}, true, {8, 12, 3}, 1};
+
+// The long paper: always spooled, whatever the model.
+constexpr SHORT kLongPaper = 278;
+
 // One device per paper of the model's list, orientation and quality code, each reported as one
 // line of a table; every line is checked against the paper's row.
-void CheckModelTable(DeviceCaps* test, const char16_t* printerName, const char16_t* model, const char* label) {
+void CheckModelTable(DeviceCaps* test, const char16_t* printerName, const char16_t* model, const char* label,
+                     const ModelExpectations& expected) {
   DriverDevmode base = test->Default(printerName, model);
   const ModelInfo* info = QueryModelInfo(model);
   ASSERT_NE(info, nullptr);
@@ -91,7 +112,9 @@ void CheckModelTable(DeviceCaps* test, const char16_t* printerName, const char16
     const bool sized = (row.typeWord & 0x1) != 0 || row.paperId == 278;
     for (SHORT orientation : {DMORIENT_PORTRAIT, DMORIENT_LANDSCAPE}) {
       for (SHORT code = -4; code <= -1; ++code) {
-        if (info->QualityType[code + 4] == -1) continue;
+        const LONG expectedDpi = expected.dpiByCode[code + 4];
+        EXPECT_EQ(info->QualityType[code + 4] == -1, expectedDpi == 0) << "quality code " << code;
+        if (expectedDpi == 0) continue;
         SCOPED_TRACE(testing::Message() << label << " paper " << row.paperId << " orientation " << orientation
                                         << " code " << code);
         DriverDevmode devmode = base;
@@ -109,8 +132,7 @@ void CheckModelTable(DeviceCaps* test, const char16_t* printerName, const char16
         ASSERT_NE(c.device, nullptr);
         RenderDevice* d = c.device;
         const LONG dpi = d->resolution;
-        SHORT expectedQuality = code;
-        EXPECT_EQ(dpi, ResolvePrintQuality(info, &expectedQuality));
+        EXPECT_EQ(dpi, expectedDpi);
         const GDIINFO& g = c.gdi;
         const DEVINFO& v = c.dev;
         std::printf("%-5d %-3d %-5d %-4ld | %6u %6u %5u %5u %5u %5ld %5ld %5ld %5ld %5d | 0x%08X %-6u\n", row.paperId,
@@ -165,20 +187,21 @@ void CheckModelTable(DeviceCaps* test, const char16_t* printerName, const char16
         EXPECT_EQ(g.ciDevice.MagentaInYellowDye, 10000);
         // DEVINFO: a long paper needs the spooled metafile; a plain page goes out directly unless
         // the model asks for metafile spooling.
-        const bool direct = (d->devmode.Private.LongPaperFlags & 1) == 0 && (d->devmode.Private.DetailFlags & 0x8000) == 0 &&
-                            d->devmode.Private.ManualDuplex == 0 && (d->devmode.Private.WatermarkFlags & 1) == 0 &&
-                            d->devmode.Private.ReducedCaps == 0;
+        const bool direct = row.paperId != kLongPaper && !expected.spoolsEmf;
         EXPECT_EQ(v.flGraphicsCaps, direct ? 0x2000211Fu : 0x2000011Fu);
         EXPECT_EQ(v.iDitherFormat, static_cast<ULONG>(BMF_24BPP));
         EXPECT_NE(v.hpalDefault, nullptr);
         EXPECT_EQ(v.lfDefaultFont.lfCharSet, DEFAULT_CHARSET);
         EXPECT_EQ(d->pageRotated, orientation == DMORIENT_LANDSCAPE ? 1 : 0);
-        if ((d->devmode.Private.FitFlags & 1) == 0 || d->devmode.Private.FitOutputPaper == row.paperId) {
+        const bool reduced = std::find(expected.reducedPapers.begin(), expected.reducedPapers.end(), row.paperId) !=
+                             expected.reducedPapers.end();
+        if (!reduced) {
           EXPECT_EQ(d->zoom, 1000);
         } else {
           // A paper larger than the printer takes is fitted onto the default paper: the page keeps
           // its size for GDI and the device scales it by the smaller of the two extent ratios.
-          const SHORT outRow = FindRenderPaperIndex(info, static_cast<SHORT>(d->devmode.Private.FitOutputPaper));
+          EXPECT_EQ(d->devmode.Private.FitOutputPaper, static_cast<LONG>(expected.defaultPaper));
+          const SHORT outRow = FindRenderPaperIndex(info, expected.defaultPaper);
           ASSERT_GE(outRow, 0);
           const AllPaperEntry& out = AllPaperTable[info->PaperList[outRow]];
           LONG outWidth = out.portrait.printableWidth;
@@ -198,11 +221,13 @@ void CheckModelTable(DeviceCaps* test, const char16_t* printerName, const char16
 }
 
 TEST_F(DeviceCaps, EveryPaperOrientationAndQualityOfTheColourModel) {
-  CheckModelTable(this, kColourPrinter, kSampleColourModel, "KELV Colour 5400 PCL (vector)");
+  CheckModelTable(this, kColourPrinter, kSampleColourModel, "KELV Colour 5400 PCL (vector)",
+                  kColourModelExpectations);
 }
 
 TEST_F(DeviceCaps, EveryPaperOrientationAndQualityOfTheSmallModel) {
-  CheckModelTable(this, kSmallPrinter, kSampleSmallModel, "KELV Colour 2200 PCL (vector)");
+  CheckModelTable(this, kSmallPrinter, kSampleSmallModel, "KELV Colour 2200 PCL (vector)",
+                  kSmallModelExpectations);
 }
 
 // The untouched default of a model without resident fonts renders in raster mode.
