@@ -2,8 +2,8 @@
 #pragma once
 
 #include <windows.h>
-#include <eventlogapi.h>
-#include <seh.h>
+
+#include "model/exception_guard.h"
 
 // The event source of the renderer's records: the library's own name.
 #define RENDER_EVENT_SOURCE TEXT("KELV_UM")

@@ -10,8 +10,6 @@
 // a device mode can carry such a value, and a set-up that traps would lose the whole job.
 #include "job/first_sheet_setup.h"
 
-#include <initializer_list>
-
 #include "device/page_geometry.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
@@ -61,7 +59,9 @@ constexpr LONG kHpglFrameUnits = 1016;       // the scaling points span the pict
 const DEVMODEW& Pub(const RenderDevice* device) { return device->devmode.Public; }
 const PrivateDevmode& Priv(const RenderDevice* device) { return device->devmode.Private; }
 
-bool IsOneOf(LONG value, std::initializer_list<LONG> values) {
+// TRUE when value is one of the values listed in braces.
+template <SIZE_T N>
+bool IsOneOf(LONG value, const LONG (&values)[N]) {
   for (LONG v : values) {
     if (v == value) return true;
   }

@@ -23,7 +23,7 @@ namespace {
 
 constexpr DWORD kRasterBlockSize = 16384;
 constexpr DWORD kModulePathCch = 264;
-constexpr WCHAR kImageLibraryName[] = u"TRAXLSCU.DLL";
+constexpr WCHAR kImageLibraryName[] = TEXT("TRAXLSCU.DLL");
 constexpr CHAR kImageProcessExport[] = "QXR_img_proc_ex_2";
 
 RenderDevice* DeviceOf(const SURFOBJ* pso) {
@@ -83,7 +83,7 @@ void LoadImageLibrary(RenderDevice* device) {
   const DWORD length = GetModuleFileNameW(GetRendererModule(), path, kModulePathCch - 1);
   if (length == 0 || length >= kModulePathCch - 1) return;  // no path, or a path cut short
   DWORD cut = length;
-  while (cut > 0 && path[cut - 1] != u'\\') --cut;
+  while (cut > 0 && path[cut - 1] != TEXT('\\')) --cut;
   if (cut == 0) return;
   constexpr DWORD nameCch = sizeof(kImageLibraryName) / sizeof(WCHAR);
   if (cut + nameCch > kModulePathCch) return;

@@ -3,8 +3,6 @@
 
 #include <stdarg.h>
 
-#include <initializer_list>
-
 #include "device/render_model.h"
 #include "job/job_data_escape.h"
 #include "job/job_paper_table.h"
@@ -112,7 +110,9 @@ bool IsInchPaper(LONG paperSize) {
   return paperSize == 275 || paperSize == 276 || paperSize == 277 || paperSize == 279;
 }
 
-bool IsOneOf(LONG value, std::initializer_list<LONG> values) {
+// TRUE when value is one of the values listed in braces.
+template <SIZE_T N>
+bool IsOneOf(LONG value, const LONG (&values)[N]) {
   for (LONG v : values) {
     if (v == value) return true;
   }

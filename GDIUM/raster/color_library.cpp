@@ -28,7 +28,7 @@ const SHORT kColorParamDefaults[kColorLibraryParams] = {3, 1, 1, 1, 300, 300, 1,
 // Length of the folder part of path (up to and with its last backslash), 0 when it has none.
 DWORD FolderLength(LPCWSTR path) {
   DWORD length = static_cast<DWORD>(lstrlenW(path));
-  while (length > 0 && path[length - 1] != u'\\') length--;
+  while (length > 0 && path[length - 1] != TEXT('\\')) length--;
   return length;
 }
 

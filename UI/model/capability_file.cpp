@@ -8,7 +8,7 @@ namespace {
 
 const WCHAR kEmpty[] = TEXT("");
 
-WCHAR AsciiLower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
+WCHAR AsciiLower(WCHAR c) { return (c >= TEXT('A') && c <= TEXT('Z')) ? static_cast<WCHAR>(c + 32) : c; }
 
 // TRUE when text starts with prefix (lower case), in any case.
 BOOL StartsWithNoCase(LPCWSTR text, LPCWSTR prefix) {
@@ -19,9 +19,9 @@ BOOL StartsWithNoCase(LPCWSTR text, LPCWSTR prefix) {
 }
 
 int HexDigit(WCHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= TEXT('0') && c <= TEXT('9')) return c - TEXT('0');
+  if (c >= TEXT('A') && c <= TEXT('F')) return c - TEXT('A') + 10;
+  if (c >= TEXT('a') && c <= TEXT('f')) return c - TEXT('a') + 10;
   return -1;
 }
 
@@ -120,20 +120,20 @@ int GetCapCompression(LPCWSTR driverName) {
 DWORD ParseCapNumber(LPWSTR& cursor) {
   DWORD value = 0;
   BOOL hexadecimal = FALSE;
-  for (; *cursor != 0 && *cursor != u' ' && *cursor != u';'; ++cursor) {
+  for (; *cursor != 0 && *cursor != TEXT(' ') && *cursor != TEXT(';'); ++cursor) {
     const WCHAR c = *cursor;
     if (hexadecimal) {
       int digit = HexDigit(c);
       if (digit >= 0) value = value * 16 + static_cast<DWORD>(digit);
       continue;
     }
-    if (c == u'0' && (cursor[1] == u'x' || cursor[1] == u'X')) {
+    if (c == TEXT('0') && (cursor[1] == TEXT('x') || cursor[1] == TEXT('X'))) {
       hexadecimal = TRUE;
       ++cursor;  // past the letter; the loop steps past the digit
       continue;
     }
-    if (c >= u'0' && c <= u'9') value = value * 10 + static_cast<DWORD>(c - u'0');
+    if (c >= TEXT('0') && c <= TEXT('9')) value = value * 10 + static_cast<DWORD>(c - TEXT('0'));
   }
-  if (*cursor == u';') *cursor = 0;
+  if (*cursor == TEXT(';')) *cursor = 0;
   return value;
 }

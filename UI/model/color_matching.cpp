@@ -57,13 +57,13 @@ void CopyModelName(const PrivateDevmode* privateDevmode, LPWSTR out) {
   out[kModelNameCch] = 0;
 }
 
-WCHAR AsciiLower(WCHAR c) { return (c >= u'A' && c <= u'Z') ? static_cast<WCHAR>(c + 32) : c; }
+WCHAR AsciiLower(WCHAR c) { return (c >= TEXT('A') && c <= TEXT('Z')) ? static_cast<WCHAR>(c + 32) : c; }
 
 // The keyword a mode key's value names: the first letter in it that begins a keyword decides,
 // and the letters after it must spell the rest of that keyword (any case). Other letters before
 // it are passed over; ';' or the end before such a letter, or a misspelt keyword, gives NULL.
 LPCWSTR ResolveKeyword(LPCWSTR value) {
-  for (LPCWSTR p = value; *p != 0 && *p != u';'; ++p) {
+  for (LPCWSTR p = value; *p != 0 && *p != TEXT(';'); ++p) {
     for (LPCWSTR keyword : kKeywords) {
       if (AsciiLower(*p) != AsciiLower(keyword[0])) continue;
       for (int i = 1; keyword[i] != 0; ++i) {
@@ -82,9 +82,9 @@ void BuildKey(LPCWSTR prefix, LONG number, LPWSTR key) {
 }
 
 int HexDigit(WCHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= TEXT('0') && c <= TEXT('9')) return c - TEXT('0');
+  if (c >= TEXT('A') && c <= TEXT('F')) return c - TEXT('A') + 10;
+  if (c >= TEXT('a') && c <= TEXT('f')) return c - TEXT('a') + 10;
   return -1;
 }
 

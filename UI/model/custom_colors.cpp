@@ -33,8 +33,8 @@ int ReadCustomColors(COLORREF* colors) {
     LPCWSTR cursor = value;
     DWORD color = 0;
     for (int part = 0; part < 3; part++) {
-      CopyField(cursor, u',', field, kValueCch);
-      cursor = SkipField(cursor, u',');
+      CopyField(cursor, TEXT(','), field, kValueCch);
+      cursor = SkipField(cursor, TEXT(','));
       color |= (static_cast<DWORD>(TextToInt(field)) & 0xFF) << (8 * part);
     }
     colors[count++] = color;

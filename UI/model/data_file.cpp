@@ -57,12 +57,12 @@ DWORD GetDataFileFolder(LPWSTR folder, DWORD cchFolder) {
     length = GetModuleFileNameW(g_dataFileModule, path, MAX_PATH);
     // A path that filled the buffer has been cut: it is no path at all.
     if (length >= MAX_PATH) length = 0;
-    while (length > 0 && path[length - 1] != u'\\') length--;
+    while (length > 0 && path[length - 1] != TEXT('\\')) length--;
   }
   if (length == 0) {
     length = GetSystemDirectoryW(path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH - 1) return 0;
-    if (path[length - 1] != u'\\') path[length++] = u'\\';
+    if (path[length - 1] != TEXT('\\')) path[length++] = TEXT('\\');
   }
   path[length] = 0;
   if (length + 1 > cchFolder) return 0;
@@ -106,7 +106,7 @@ DWORD GetDataFileEntry(int number, LPCWSTR model, LPWSTR out, DWORD cchOut, LPWS
   DWORD length = static_cast<DWORD>(lstrlenW(path));
   if (length >= cchPath) return 0;
   DWORD nameStart = length;
-  while (nameStart > 0 && path[nameStart - 1] != u'\\') nameStart--;
+  while (nameStart > 0 && path[nameStart - 1] != TEXT('\\')) nameStart--;
   DWORD nameLength = static_cast<DWORD>(lstrlenW(DATA_FILE_NAME));
   if (nameStart + nameLength + 1 > cchPath) return 0;
   lstrcpynW(path + nameStart, DATA_FILE_NAME, static_cast<int>(cchPath - nameStart));

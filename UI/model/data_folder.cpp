@@ -68,7 +68,7 @@ BOOL CreateDriverDataFolder(void) {
   int i = 0;
   while (i < subfolderLength) {
     int end = i + 1;
-    while (end < subfolderLength && DRIVER_DATA_SUBFOLDER[end] != u'\\') end++;
+    while (end < subfolderLength && DRIVER_DATA_SUBFOLDER[end] != TEXT('\\')) end++;
     for (int k = i; k < end; k++) path[length++] = DRIVER_DATA_SUBFOLDER[k];
     path[length] = 0;
     const BOOL last = end == subfolderLength;

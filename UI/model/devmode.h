@@ -14,7 +14,7 @@
 // reads and writes it at the width declared here.
 #pragma once
 
-#include "windows.h"
+#include <windows.h>
 
 // Identity of a device mode made by this driver.
 constexpr WORD kDevmodeSpecVersion = 0x0401;    // dmSpecVersion (DM_SPECVERSION)

@@ -51,7 +51,7 @@ T Limited(T value, LONG low, LONG high) {
   return value;
 }
 
-WCHAR UpperLatin(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c; }
+WCHAR UpperLatin(WCHAR c) { return (c >= TEXT('a') && c <= TEXT('z')) ? static_cast<WCHAR>(c - 32) : c; }
 
 // Length of a name field, or -1 when it has no end inside the field.
 int FieldLength(const WCHAR* field, int units) {

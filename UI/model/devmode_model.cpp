@@ -48,7 +48,7 @@ BOOL IsSlotReady(const CutModelName& slot) {
   return InterlockedCompareExchange(const_cast<LONG volatile*>(&slot.ready), 0, 0) != 0;
 }
 
-WCHAR UpperLatin(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - u'a' + u'A') : c; }
+WCHAR UpperLatin(WCHAR c) { return (c >= TEXT('a') && c <= TEXT('z')) ? static_cast<WCHAR>(c - TEXT('a') + TEXT('A')) : c; }
 
 // The first 31 characters of name equal the cut field, a-z compared without regard to case.
 BOOL BeginsWithCut(const WCHAR* name, const WCHAR* cut) {

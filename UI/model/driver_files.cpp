@@ -26,12 +26,12 @@ const int kDriverKeyCch = 128 + 1 + MAX_PATH + 1;
 
 WCHAR g_helpFile[DRIVER_HELP_FILE_CCH];
 
-WCHAR AsciiUpper(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c; }
+WCHAR AsciiUpper(WCHAR c) { return (c >= TEXT('a') && c <= TEXT('z')) ? static_cast<WCHAR>(c - 32) : c; }
 
 // TRUE when name is longer than 4 characters and ends in a dot and the three letters of
 // `extension` (upper case), in any case.
 BOOL HasExtension(LPCWSTR name, int length, LPCWSTR extension) {
-  if (length <= 4 || name[length - 4] != u'.') return FALSE;
+  if (length <= 4 || name[length - 4] != TEXT('.')) return FALSE;
   for (int i = 0; i < 3; ++i) {
     if (AsciiUpper(name[length - 3 + i]) != extension[i]) return FALSE;
   }
@@ -108,7 +108,7 @@ DWORD GetWindowsVersion(void) {
     WCHAR path[MAX_PATH + 16];
     UINT length = GetSystemDirectoryW(path, MAX_PATH);
     if (length > 0 && length < MAX_PATH) {
-      if (path[length - 1] != u'\\') path[length++] = u'\\';
+      if (path[length - 1] != TEXT('\\')) path[length++] = TEXT('\\');
       lstrcpynW(path + length, kSpool32, 16);
       if (FileExists(path)) version = (version & 0xFFFF0000u) | 0x5F03u;
     }
@@ -158,7 +158,7 @@ int FindCapFileByDriverName(LPCWSTR driverName, LPWSTR path, DWORD cchPath) {
   const int nameLength = lstrlenW(driverName);
   if (prefixLength + 1 + nameLength >= kDriverKeyCch) return 0;
   lstrcpynW(keyPath, prefix, kDriverKeyCch);
-  keyPath[prefixLength] = u'\\';
+  keyPath[prefixLength] = TEXT('\\');
   lstrcpynW(keyPath + prefixLength + 1, driverName, kDriverKeyCch - prefixLength - 1);
 
   HKEY key = NULL;
@@ -217,8 +217,8 @@ BOOL IsBareFileName(LPCWSTR name) {
   if (name == NULL || name[0] == 0) return FALSE;
   BOOL onlyDots = TRUE;
   for (LPCWSTR p = name; *p; ++p) {
-    if (*p == u'\\' || *p == u'/' || *p == u':') return FALSE;
-    if (*p != u'.') onlyDots = FALSE;
+    if (*p == TEXT('\\') || *p == TEXT('/') || *p == TEXT(':')) return FALSE;
+    if (*p != TEXT('.')) onlyDots = FALSE;
   }
   return !onlyDots;
 }

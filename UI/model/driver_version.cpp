@@ -30,7 +30,7 @@ void ReadDriverVersion(LPCWSTR verFile, LPWSTR text, DWORD cchText) {
                                                          verFile));
   if (length <= 0) return;
   // Drop the last component: ".n" or ".nn".
-  if (length >= 2 && driverVer[length - 2] == u'.') {
+  if (length >= 2 && driverVer[length - 2] == TEXT('.')) {
     length -= 2;
   } else {
     length = length >= 3 ? length - 3 : 0;
@@ -44,16 +44,16 @@ void ReadDriverVersion(LPCWSTR verFile, LPWSTR text, DWORD cchText) {
   BOOL quoted = FALSE;
   int hyphens = 0;
   for (int i = 0; i < internalLength; ++i) {
-    if (internalVer[i] == u'"') {
+    if (internalVer[i] == TEXT('"')) {
       quoted = !quoted;
       continue;
     }
-    if (quoted || internalVer[i] != u'-' || ++hyphens < 2) continue;
+    if (quoted || internalVer[i] != TEXT('-') || ++hyphens < 2) continue;
     if (internalLength - (i + 1) > kInternalTailMax) return;
     int start = i + 1;
     int end = internalLength;
     // A quoted tail: both quotes go.
-    if (internalVer[start] == u'"') {
+    if (internalVer[start] == TEXT('"')) {
       ++start;
       --end;
     }

@@ -41,6 +41,6 @@ BOOL SameText(LPCWSTR a, LPCWSTR b) {
 BOOL IsSingleLine(LPCWSTR text) {
   if (text == NULL) return TRUE;
   for (; *text; text++)
-    if (*text == u'\r' || *text == u'\n') return FALSE;
+    if (*text == TEXT('\r') || *text == TEXT('\n')) return FALSE;
   return TRUE;
 }

@@ -3,17 +3,17 @@
 
 namespace {
 
-inline BOOL IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+inline BOOL IsDigit(WCHAR c) { return c >= TEXT('0') && c <= TEXT('9'); }
 
 // Value of a hexadecimal digit, or -1.
 inline int HexDigit(WCHAR c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= TEXT('0') && c <= TEXT('9')) return c - TEXT('0');
+  if (c >= TEXT('A') && c <= TEXT('F')) return c - TEXT('A') + 10;
+  if (c >= TEXT('a') && c <= TEXT('f')) return c - TEXT('a') + 10;
   return -1;
 }
 
-inline WCHAR Upper(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c; }
+inline WCHAR Upper(WCHAR c) { return (c >= TEXT('a') && c <= TEXT('z')) ? static_cast<WCHAR>(c - 32) : c; }
 
 // The scan shared by both number readers; *minus tells whether the field held a '-'.
 DWORD ScanNumberField(LPWSTR& cursor, BOOL* minus) {
@@ -23,14 +23,14 @@ DWORD ScanNumberField(LPWSTR& cursor, BOOL* minus) {
   *minus = FALSE;
   for (;;) {
     WCHAR c = *p;
-    if (c == 0 || c == u',') break;
-    if (c == u';') {
+    if (c == 0 || c == TEXT(',')) break;
+    if (c == TEXT(';')) {
       // The rest of the value is a comment for whoever edits the file.
       *p = 0;
       break;
     }
-    if (c == u'-') *minus = TRUE;
-    if (!hex && c == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+    if (c == TEXT('-')) *minus = TRUE;
+    if (!hex && c == TEXT('0') && (p[1] == TEXT('x') || p[1] == TEXT('X'))) {
       hex = TRUE;
       p += 2;
       continue;
@@ -39,7 +39,7 @@ DWORD ScanNumberField(LPWSTR& cursor, BOOL* minus) {
       int digit = HexDigit(c);
       if (digit >= 0) value = value * 16 + static_cast<DWORD>(digit);
     } else if (IsDigit(c)) {
-      value = value * 10 + static_cast<DWORD>(c - u'0');
+      value = value * 10 + static_cast<DWORD>(c - TEXT('0'));
     }
     p++;
   }
@@ -91,12 +91,12 @@ LPWSTR ParseQuotedText(LPWSTR& cursor) {
   BOOL escaped = FALSE;
   for (;;) {
     WCHAR c = *p;
-    if (c == 0 || c == u',') break;
-    if (c == u';') {
+    if (c == 0 || c == TEXT(',')) break;
+    if (c == TEXT(';')) {
       *p = 0;
       break;
     }
-    if (c == u'"') {
+    if (c == TEXT('"')) {
       if (quotes == 0) {
         text = p + 1;
         write = text;
@@ -107,7 +107,7 @@ LPWSTR ParseQuotedText(LPWSTR& cursor) {
       p++;
       continue;
     }
-    if (quotes == 1 && c == u'\\' && (p[1] == u'x' || p[1] == u'X')) {
+    if (quotes == 1 && c == TEXT('\\') && (p[1] == TEXT('x') || p[1] == TEXT('X'))) {
       p += 2;
       for (int digits = 0; digits < 2; digits++) {
         int digit = HexDigit(*p);
@@ -131,10 +131,10 @@ LPWSTR ParseQuotedText(LPWSTR& cursor) {
 int ParseYesNo(LPWSTR& cursor) {
   LPWSTR p = cursor;
   int result = YESNO_INVALID;
-  for (; *p != 0 && *p != u';'; p++) {
+  for (; *p != 0 && *p != TEXT(';'); p++) {
     WCHAR c = Upper(*p);
-    if (c == u'N') {
-      if (Upper(p[1]) == u'O') {
+    if (c == TEXT('N')) {
+      if (Upper(p[1]) == TEXT('O')) {
         result = YESNO_NO;
         p += 2;
       } else {
@@ -142,8 +142,8 @@ int ParseYesNo(LPWSTR& cursor) {
       }
       break;
     }
-    if (c == u'Y') {
-      if (Upper(p[1]) == u'E' && Upper(p[2]) == u'S') {
+    if (c == TEXT('Y')) {
+      if (Upper(p[1]) == TEXT('E') && Upper(p[2]) == TEXT('S')) {
         result = YESNO_YES;
         p += 3;
       } else {
@@ -161,7 +161,7 @@ int ParseDecimalPrefix(LPCWSTR text, DWORD* value) {
   int count = 0;
   if (text != NULL) {
     while (IsDigit(text[count])) {
-      v = v * 10 + static_cast<DWORD>(text[count] - u'0');
+      v = v * 10 + static_cast<DWORD>(text[count] - TEXT('0'));
       count++;
     }
   }

@@ -51,5 +51,5 @@ int ParseDecimalPrefix(LPCWSTR text, DWORD* value);
 
 // Steps the cursor over the comma that ends a field, if it stands on one.
 inline void SkipFieldComma(LPWSTR& cursor) {
-  if (*cursor == u',') cursor++;
+  if (*cursor == TEXT(',')) cursor++;
 }

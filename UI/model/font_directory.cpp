@@ -46,10 +46,10 @@ const SubstTableEntry* FindSubstitution(const ModelRecord* record, LPCWSTR name)
 
 // The data file is loaded by its full path only, never found through a search path.
 BOOL IsFullPath(LPCWSTR path) {
-  if (path[0] == u'\\' && path[1] == u'\\') return TRUE;
+  if (path[0] == TEXT('\\') && path[1] == TEXT('\\')) return TRUE;
   const WCHAR drive = path[0];
-  const BOOL isLetter = (drive >= u'A' && drive <= u'Z') || (drive >= u'a' && drive <= u'z');
-  return isLetter && path[1] == u':' && path[2] == u'\\';
+  const BOOL isLetter = (drive >= TEXT('A') && drive <= TEXT('Z')) || (drive >= TEXT('a') && drive <= TEXT('z'));
+  return isLetter && path[1] == TEXT(':') && path[2] == TEXT('\\');
 }
 
 // Copies the directory resource of the module into a new table block; NULL when it is missing

@@ -16,7 +16,7 @@ int BoundedLength(LPCWSTR text, int limit) {
   return n;
 }
 
-BOOL IsEdgeBlank(WCHAR c) { return c == u' ' || c == u'\t'; }
+BOOL IsEdgeBlank(WCHAR c) { return c == TEXT(' ') || c == TEXT('\t'); }
 
 }  // namespace
 
@@ -29,7 +29,7 @@ int BuildFontSubstitutionSection(LPCWSTR modelName, LPWSTR section) {
   int length = 0;
   for (LPCWSTR p = modelName; *p && length < kFontSubstSectionCch - 1; p++)
     section[length++] = *p;
-  if (length < kFontSubstSectionCch - 1) section[length++] = u',';
+  if (length < kFontSubstSectionCch - 1) section[length++] = TEXT(',');
   for (LPCWSTR p = suffix; *p && length < kFontSubstSectionCch - 1; p++) section[length++] = *p;
   section[length] = 0;
   return length;
@@ -40,9 +40,9 @@ BOOL IsFontSubstitutionFace(LPCWSTR face) {
   int length = BoundedLength(face, kFontSubstFaceCch);
   if (length >= kFontSubstFaceCch) return FALSE;
   if (IsEdgeBlank(face[0]) || IsEdgeBlank(face[length - 1])) return FALSE;
-  if (face[0] == u'[' || face[0] == u';') return FALSE;
+  if (face[0] == TEXT('[') || face[0] == TEXT(';')) return FALSE;
   for (int i = 0; i < length; i++)
-    if (face[i] == u'=' || face[i] == u'\r' || face[i] == u'\n') return FALSE;
+    if (face[i] == TEXT('=') || face[i] == TEXT('\r') || face[i] == TEXT('\n')) return FALSE;
   return TRUE;
 }
 

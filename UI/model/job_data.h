@@ -14,7 +14,7 @@
 // - A block sent again replaces the one kept before, except JOBDATA_OVERLAY, which adds.
 #pragma once
 
-#include "windows.h"
+#include <windows.h>
 
 #include "model/devmode.h"
 

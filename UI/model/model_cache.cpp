@@ -30,7 +30,7 @@ BOOL AppendHex(LPWSTR path, DWORD cchPath, DWORD* length, DWORD value) {
   WCHAR digits[8];
   for (int i = 7; i >= 0; i--) {
     DWORD nibble = value & 0xF;
-    digits[i] = static_cast<WCHAR>(nibble < 10 ? u'0' + nibble : u'a' + nibble - 10);
+    digits[i] = static_cast<WCHAR>(nibble < 10 ? TEXT('0') + nibble : TEXT('a') + nibble - 10);
     value >>= 4;
   }
   return Append(path, cchPath, length, digits, 8);
@@ -85,7 +85,7 @@ DWORD GetCacheFilePath(LPWSTR path, DWORD cchPath, LPCWSTR dataFileName) {
   int nameLength = -1;
   if (dataFileName != NULL) {
     for (int i = 0; i < CACHE_NAME_SCAN_CCH; i++) {
-      if (dataFileName[i] == 0 || dataFileName[i] == u'.') {
+      if (dataFileName[i] == 0 || dataFileName[i] == TEXT('.')) {
         nameLength = i;
         break;
       }
@@ -113,7 +113,7 @@ int GetUserDataFolder(LPWSTR path, DWORD cchPath) {
 
   // Each missing folder of the path, from the top down; the drive itself is left alone.
   for (DWORD i = 3; i <= length; i++) {
-    if (i < length && folder[i] != u'\\') continue;
+    if (i < length && folder[i] != TEXT('\\')) continue;
     WCHAR saved = folder[i];
     folder[i] = 0;
     if (!IsFolder(folder)) CreateDirectoryW(folder, NULL);

@@ -240,8 +240,8 @@ void ReadSubstTable(SubstTableEntry rows[SUBST_TABLE_ROWS], LPCWSTR defaultFile)
     WCHAR key[4];
     int number = row + 1;
     int length = 0;
-    if (number >= 10) key[length++] = static_cast<WCHAR>(u'0' + number / 10);
-    key[length++] = static_cast<WCHAR>(u'0' + number % 10);
+    if (number >= 10) key[length++] = static_cast<WCHAR>(TEXT('0') + number / 10);
+    key[length++] = static_cast<WCHAR>(TEXT('0') + number % 10);
     key[length] = 0;
     if (GetPrivateProfileStringW(kSubstSection, key, TEXT(""), value, MODEL_VALUE_CCH,
                                  defaultFile) == 0) {
@@ -263,8 +263,8 @@ BOOL CompareNameNoCase(LPCWSTR name, const WCHAR* field, int fieldCch) {
   for (int i = 0; i < fieldCch; i++) {
     WCHAR a = name[i];
     WCHAR b = field[i];
-    if (a >= u'a' && a <= u'z') a = static_cast<WCHAR>(a - u'a' + u'A');
-    if (b >= u'a' && b <= u'z') b = static_cast<WCHAR>(b - u'a' + u'A');
+    if (a >= TEXT('a') && a <= TEXT('z')) a = static_cast<WCHAR>(a - TEXT('a') + TEXT('A'));
+    if (b >= TEXT('a') && b <= TEXT('z')) b = static_cast<WCHAR>(b - TEXT('a') + TEXT('A'));
     if (a != b) return FALSE;
     if (a == 0) return TRUE;
   }

@@ -27,7 +27,7 @@ void CopyBounded(LPWSTR out, int cchOut, LPCWSTR text, int limit) {
 // A field can stand between the '!' separators and on one line of the file.
 BOOL IsStorableField(LPCWSTR text) {
   for (LPCWSTR p = text; *p; p++)
-    if (*p == u'!') return FALSE;
+    if (*p == TEXT('!')) return FALSE;
   return IsSingleLine(text);
 }
 
@@ -46,8 +46,8 @@ DWORD OverlayIdFromKey(LPCWSTR key) {
   if (key == NULL || *key == 0) return 0;
   ULONGLONG value = 0;
   for (; *key; key++) {
-    if (*key < u'0' || *key > u'9') return 0;
-    value = value * 10 + static_cast<ULONGLONG>(*key - u'0');
+    if (*key < TEXT('0') || *key > TEXT('9')) return 0;
+    value = value * 10 + static_cast<ULONGLONG>(*key - TEXT('0'));
     if (value > 0xFFFFFFFFull) return 0;
   }
   DWORD id = static_cast<DWORD>(value);
@@ -65,7 +65,7 @@ int FormatOverlayValue(const OverlayDefinitionEntry* definition, LPWSTR value, i
   CopyBounded(pageList, kOverlayPageListCch, definition->pageList, kOverlayPageListCch);
   if (name[0] == 0 || forms[0] == 0) return 0;
   // The profile functions drop blanks at the start of a value.
-  if (name[0] == u' ' || name[0] == u'\t') return 0;
+  if (name[0] == TEXT(' ') || name[0] == TEXT('\t')) return 0;
   if (!IsStorableField(name) || !IsStorableField(forms) || !IsStorableField(pageList)) return 0;
   if (definition->pageCondition < kOverlayEveryPage ||
       definition->pageCondition > kOverlayPageList)
@@ -95,15 +95,15 @@ int ReadOverlayDefinition(LPCWSTR sectionName, LPCWSTR key, OverlayDefinitionEnt
   if (ReadSettingsString(sectionName, key, TEXT(""), value, kOverlayValueCch) == 0) return 0;
   definition->id = id;
   LPCWSTR cursor = value;
-  CopyField(cursor, u'!', definition->name, kOverlayNameCch);
-  cursor = SkipField(cursor, u'!');
-  CopyField(cursor, u'!', definition->forms, kOverlayFormsCch);
-  cursor = SkipField(cursor, u'!');
+  CopyField(cursor, TEXT('!'), definition->name, kOverlayNameCch);
+  cursor = SkipField(cursor, TEXT('!'));
+  CopyField(cursor, TEXT('!'), definition->forms, kOverlayFormsCch);
+  cursor = SkipField(cursor, TEXT('!'));
   WCHAR condition[kOverlayValueCch];
-  CopyField(cursor, u'!', condition, kOverlayValueCch);
+  CopyField(cursor, TEXT('!'), condition, kOverlayValueCch);
   definition->pageCondition = TextToInt(condition);
-  cursor = SkipField(cursor, u'!');
-  CopyField(cursor, u'!', definition->pageList, kOverlayPageListCch);
+  cursor = SkipField(cursor, TEXT('!'));
+  CopyField(cursor, TEXT('!'), definition->pageList, kOverlayPageListCch);
   return 1;
 }
 
@@ -121,17 +121,17 @@ int ReadOverlayEntry(OverlayJobEntry* entry, DWORD id, LPCWSTR sectionName) {
   entry->definitionId = id;
 
   // Field 1, the name, is not part of the job's block.
-  LPCWSTR cursor = SkipField(value, u'!');
+  LPCWSTR cursor = SkipField(value, TEXT('!'));
 
   // Field 2: up to three form numbers joined by commas.
   WCHAR forms[kOverlayValueCch];
-  CopyField(cursor, u'!', forms, kOverlayValueCch);
-  cursor = SkipField(cursor, u'!');
+  CopyField(cursor, TEXT('!'), forms, kOverlayValueCch);
+  cursor = SkipField(cursor, TEXT('!'));
   LPCWSTR part = forms;
   for (int i = 0; i < kOverlayFormCount; i++) {
     WCHAR number[kOverlayValueCch];
-    CopyField(part, u',', number, kOverlayValueCch);
-    part = SkipField(part, u',');
+    CopyField(part, TEXT(','), number, kOverlayValueCch);
+    part = SkipField(part, TEXT(','));
     LONG form = kOverlayNoForm;
     if (number[0] != 0) {
       form = TextToInt(number);
@@ -144,8 +144,8 @@ int ReadOverlayEntry(OverlayJobEntry* entry, DWORD id, LPCWSTR sectionName) {
   // Field 3: the print mode. A mode outside the five would wrap into one of them when cut to
   // 16 bits; -1 matches no page.
   WCHAR mode[kOverlayValueCch];
-  CopyField(cursor, u'!', mode, kOverlayValueCch);
-  cursor = SkipField(cursor, u'!');
+  CopyField(cursor, TEXT('!'), mode, kOverlayValueCch);
+  cursor = SkipField(cursor, TEXT('!'));
   LONG printMode = TextToInt(mode);
   if (printMode < kOverlayEveryPage || printMode > kOverlayPageList) {
     entry->printMode = -1;
@@ -156,7 +156,7 @@ int ReadOverlayEntry(OverlayJobEntry* entry, DWORD id, LPCWSTR sectionName) {
   // Field 4: the page list decides in mode 4 only. An empty list there prints on no page.
   if (printMode == kOverlayPageList) {
     WCHAR pageList[kOverlayValueCch];
-    CopyField(cursor, u'!', pageList, kOverlayValueCch);
+    CopyField(cursor, TEXT('!'), pageList, kOverlayValueCch);
     if (ParsePageList(pageList, entry->pageBits) != kPageListOk) return 0;
   }
   return 1;

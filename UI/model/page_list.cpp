@@ -48,10 +48,10 @@ WORD ParseInto(LPCWSTR text, WORD* bits) {
   BOOL pending = FALSE;  // a '-' waits for the end of its range
   while (*text) {
     WCHAR c = *text;
-    if (c >= u'0' && c <= u'9') {
+    if (c >= TEXT('0') && c <= TEXT('9')) {
       LONG n = 0;
-      while (*text >= u'0' && *text <= u'9') {
-        n = n * 10 + (*text - u'0');
+      while (*text >= TEXT('0') && *text <= TEXT('9')) {
+        n = n * 10 + (*text - TEXT('0'));
         if (n > kPageListLastPage) return kPageListNumberTooLarge;
         text++;
       }
@@ -65,14 +65,14 @@ WORD ParseInto(LPCWSTR text, WORD* bits) {
       }
       continue;
     }
-    if (c == u'-') {
+    if (c == TEXT('-')) {
       if (previous == -1) return kPageListBadCharacter;  // "1-3-5"
       pending = TRUE;
-    } else if (c == u',') {
+    } else if (c == TEXT(',')) {
       if (pending && previous >= 0) SetPages(bits, previous, kPageListLastPage);
       previous = 0;
       pending = FALSE;
-    } else if (c != u' ') {
+    } else if (c != TEXT(' ')) {
       return kPageListBadCharacter;
     }
     text++;
@@ -106,13 +106,13 @@ WORD FormatPageList(LPWSTR text, int cchText) {
     BOOL set = PageSet(bits, page);
     if (!inRun && set) {
       inRun = PageSet(bits, page + 1);
-      AppendNumber(canonical, kCanonicalCch, &length, page, inRun ? u'-' : u',');
+      AppendNumber(canonical, kCanonicalCch, &length, page, inRun ? TEXT('-') : TEXT(','));
     } else if (inRun && !set) {
-      AppendNumber(canonical, kCanonicalCch, &length, page - 1, u',');
+      AppendNumber(canonical, kCanonicalCch, &length, page - 1, TEXT(','));
       inRun = FALSE;
     }
   }
-  if (length > 0 && canonical[length - 1] == u',') canonical[--length] = 0;
+  if (length > 0 && canonical[length - 1] == TEXT(',')) canonical[--length] = 0;
   if (inRun) Append(canonical, kCanonicalCch, &length, TEXT("999"));
 
   if (length >= cchText) return kPageListNoRoom;

@@ -51,7 +51,7 @@ void CopyOut(LPWSTR out, int outBytes, LPCWSTR text) {
 // Replaces "%d" by "%s" in place.
 void UseTextConversions(WCHAR* name) {
   for (int i = 0; i < PAPER_NAME_CCH - 1 && name[i] != 0; i++) {
-    if (name[i] == u'%' && name[i + 1] == u'd') name[i + 1] = u's';
+    if (name[i] == TEXT('%') && name[i + 1] == TEXT('d')) name[i + 1] = TEXT('s');
   }
 }
 
@@ -63,13 +63,13 @@ void FillSizeFormat(const WCHAR* format, LPCWSTR first, LPCWSTR second, WCHAR* o
   int used = 0;
   int length = 0;
   for (int i = 0; i < PAPER_NAME_CCH && format[i] != 0 && length < cch - 1; i++) {
-    if (format[i] == u'%' && format[i + 1] == u's') {
+    if (format[i] == TEXT('%') && format[i + 1] == TEXT('s')) {
       LPCWSTR text = used < 2 ? texts[used] : TEXT("");
       used++;
       for (int j = 0; text[j] != 0 && length < cch - 1; j++) out[length++] = text[j];
       i++;
-    } else if (format[i] == u'%' && format[i + 1] == u'%') {
-      out[length++] = u'%';
+    } else if (format[i] == TEXT('%') && format[i + 1] == TEXT('%')) {
+      out[length++] = TEXT('%');
       i++;
     } else {
       out[length++] = format[i];

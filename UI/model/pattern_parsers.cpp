@@ -3,7 +3,7 @@
 
 namespace {
 
-inline WCHAR Upper(WCHAR c) { return (c >= u'a' && c <= u'z') ? static_cast<WCHAR>(c - 32) : c; }
+inline WCHAR Upper(WCHAR c) { return (c >= TEXT('a') && c <= TEXT('z')) ? static_cast<WCHAR>(c - 32) : c; }
 
 enum PatternFault {
   FAULT_ADD,  // the fault value is added to the mask
@@ -34,10 +34,10 @@ const DWORD kSourceEjectionBits[] = {0x10000, 0x20000, 0x100000, 0x1000000, 0x20
                                      0x40000, 0x80000, 0x400000, 0x4000000, 0x8000000,
                                      0x20000000, 0x80000000};
 const PatternGroup kSourceGroups[] = {
-    {u"TRAY.12345AMDF", 5, kSourceTrayBits, FAULT_ADD, 0xFF},
-    {u"STK.UD", 4, kSourceStackerBits, FAULT_ADD, 0x3000},
-    {u"FIN.UD", 4, kSourceFinisherBits, FAULT_ADD, 0xC000},
-    {u"EJS22344L22344SD", 3, kSourceEjectionBits, FAULT_SET, SOURCE_MASK_EJECTION_ALL},
+    {TEXT("TRAY.12345AMDF"), 5, kSourceTrayBits, FAULT_ADD, 0xFF},
+    {TEXT("STK.UD"), 4, kSourceStackerBits, FAULT_ADD, 0x3000},
+    {TEXT("FIN.UD"), 4, kSourceFinisherBits, FAULT_ADD, 0xC000},
+    {TEXT("EJS22344L22344SD"), 3, kSourceEjectionBits, FAULT_SET, SOURCE_MASK_EJECTION_ALL},
 };
 const PatternSyntax kSourceSyntax = {kSourceGroups, 4, TRUE, TRUE};
 
@@ -45,15 +45,15 @@ const PatternSyntax kSourceSyntax = {kSourceGroups, 4, TRUE, TRUE};
 const DWORD kFinisherPunchBits[] = {0x1, 0x2, 0x4, 0x8, 0x10};
 const DWORD kFinisherTrayBits[] = {0x100, 0x200, 0x400, 0x800, 0x1000};
 const PatternGroup kFinisherGroups[] = {
-    {u"PUNCH.22344", 6, kFinisherPunchBits, FAULT_SET, 0x3},
-    {u"TRAY.12345", 5, kFinisherTrayBits, FAULT_ADD, 0x1A00},
+    {TEXT("PUNCH.22344"), 6, kFinisherPunchBits, FAULT_SET, 0x3},
+    {TEXT("TRAY.12345"), 5, kFinisherTrayBits, FAULT_ADD, 0x1A00},
 };
 const PatternSyntax kFinisherSyntax = {kFinisherGroups, 2, FALSE, FALSE};
 
 // IntrayType: the installed input trays.
 const DWORD kIntrayBits[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x8000};
 const PatternGroup kIntrayGroups[] = {
-    {u"TRAY.12345MED", 5, kIntrayBits, FAULT_SET, 0},
+    {TEXT("TRAY.12345MED"), 5, kIntrayBits, FAULT_SET, 0},
 };
 const PatternSyntax kIntraySyntax = {kIntrayGroups, 1, FALSE, FALSE};
 
@@ -69,12 +69,12 @@ DWORD ScanPattern(LPWSTR& cursor, const PatternSyntax& syntax) {
   DWORD mask = 0;
   for (;;) {
     WCHAR c = *p;
-    if (c == u'"' && syntax.quoteIsEnd) {
+    if (c == TEXT('"') && syntax.quoteIsEnd) {
       *p = 0;
       p++;
       continue;
     }
-    if (c == 0 || c == u';' || (c == u',' && syntax.commaEnds)) break;
+    if (c == 0 || c == TEXT(';') || (c == TEXT(',') && syntax.commaEnds)) break;
     const PatternGroup* group = FindGroup(syntax, c);
     p++;
     if (group == NULL) continue;
@@ -84,7 +84,7 @@ DWORD ScanPattern(LPWSTR& cursor, const PatternSyntax& syntax) {
       DWORD bit = i >= group->fixed ? group->bits[i - group->fixed] : 0;
       if (Upper(have) == want) {
         mask |= bit;
-      } else if (!(have == u'_' && bit != 0)) {
+      } else if (!(have == TEXT('_') && bit != 0)) {
         // The group ends at the character that does not fit, which the scan then sees again:
         // the end of the text, a separator or the start of the next group.
         mask = group->fault == FAULT_SET ? group->faultValue : (mask | group->faultValue);

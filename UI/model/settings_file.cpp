@@ -35,7 +35,7 @@ BOOL BuildSettingsFilePath(void) {
   lstrcpynW(path, folder, SETTINGS_FILE_PATH_CCH);
   lstrcpynW(path + length, DRIVER_DATA_SUBFOLDER, SETTINGS_FILE_PATH_CCH - length);
   length += subfolderLength;
-  path[length++] = u'\\';
+  path[length++] = TEXT('\\');
   lstrcpynW(path + length, name, SETTINGS_FILE_PATH_CCH - length);
   lstrcpynW(g_settingsFilePath, path, SETTINGS_FILE_PATH_CCH);
   return TRUE;

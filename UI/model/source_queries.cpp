@@ -12,7 +12,7 @@ namespace {
 const UINT kUnitTextId = 700;
 const int kUnitTextCch = 32;  // 31 characters and the end
 
-WCHAR g_paperUnitText[kUnitTextCch] = u"mm";
+WCHAR g_paperUnitText[kUnitTextCch] = TEXT("mm");
 
 int Bounded(SHORT count, int capacity) {
   if (count < 0) return 0;

@@ -3,7 +3,7 @@
 
 namespace {
 
-inline BOOL IsDigit(WCHAR c) { return c >= u'0' && c <= u'9'; }
+inline BOOL IsDigit(WCHAR c) { return c >= TEXT('0') && c <= TEXT('9'); }
 
 // Largest value the fixed-point texts show: five places.
 const DWORD kFixedPointMax = 99999;
@@ -26,17 +26,17 @@ void FormatPlaces(LPWSTR text, DWORD magnitude, int decimals, BOOL negative) {
     magnitude %= place;
     if (place == pointPlace) {
       if (length == 0) {
-        if (negative) text[length++] = u'-';
-        text[length++] = u'0';
+        if (negative) text[length++] = TEXT('-');
+        text[length++] = TEXT('0');
       }
-      text[length++] = u'.';
+      text[length++] = TEXT('.');
     }
     if (digit != 0 || length != 0) {
-      if (length == 0 && negative) text[length++] = u'-';
-      text[length++] = static_cast<WCHAR>(u'0' + digit);
+      if (length == 0 && negative) text[length++] = TEXT('-');
+      text[length++] = static_cast<WCHAR>(TEXT('0') + digit);
     }
   }
-  if (length == 0) text[length++] = u'0';
+  if (length == 0) text[length++] = TEXT('0');
   text[length] = 0;
 }
 
@@ -44,7 +44,7 @@ void FormatPlaces(LPWSTR text, DWORD magnitude, int decimals, BOOL negative) {
 // number can never come back as a small one.
 inline DWORD AddDigitSaturated(DWORD value, WCHAR c) {
   const DWORD kMax = 0x7FFFFFFF;
-  DWORD digit = static_cast<DWORD>(c - u'0');
+  DWORD digit = static_cast<DWORD>(c - TEXT('0'));
   if (value > (kMax - digit) / 10) return kMax;
   return value * 10 + digit;
 }
@@ -61,7 +61,7 @@ int ParseUnsignedDecimal(LPCWSTR text, LONG* value) {
   int used = 0;
   if (text != NULL) {
     while (IsDigit(text[used])) {
-      v = v * 10 + static_cast<DWORD>(text[used] - u'0');
+      v = v * 10 + static_cast<DWORD>(text[used] - TEXT('0'));
       used++;
     }
   }
@@ -74,7 +74,7 @@ int ParseDecimal(LPCWSTR text, WORD* value) {
   int used = 0;
   if (text != NULL) {
     while (IsDigit(text[used])) {
-      v = static_cast<WORD>(v * 10 + (text[used] - u'0'));
+      v = static_cast<WORD>(v * 10 + (text[used] - TEXT('0')));
       used++;
     }
   }
@@ -86,13 +86,13 @@ int ParseSignedDecimalField(LPCWSTR text, LONG* value) {
   DWORD v = 0;
   int used = 0;
   if (text != NULL) {
-    for (; text[used] != 0 && text[used] != u','; used++) {
+    for (; text[used] != 0 && text[used] != TEXT(','); used++) {
       WCHAR c = text[used];
-      if (c == u'-') continue;
+      if (c == TEXT('-')) continue;
       if (!IsDigit(c)) break;
-      v = v * 10 + static_cast<DWORD>(c - u'0');
+      v = v * 10 + static_cast<DWORD>(c - TEXT('0'));
     }
-    if (text[0] == u'-') v = 0u - v;
+    if (text[0] == TEXT('-')) v = 0u - v;
   }
   if (value != NULL) *value = static_cast<LONG>(v);
   return used;
@@ -100,14 +100,14 @@ int ParseSignedDecimalField(LPCWSTR text, LONG* value) {
 
 LONG TextToInt(LPCWSTR text) {
   if (text == NULL) return 0;
-  while (*text == u' ') text++;
+  while (*text == TEXT(' ')) text++;
   BOOL negative = FALSE;
-  if (*text == u'+' || *text == u'-') {
-    negative = (*text == u'-');
+  if (*text == TEXT('+') || *text == TEXT('-')) {
+    negative = (*text == TEXT('-'));
     text++;
   }
   DWORD v = 0;
-  while (IsDigit(*text)) v = v * 10 + static_cast<DWORD>(*text++ - u'0');
+  while (IsDigit(*text)) v = v * 10 + static_cast<DWORD>(*text++ - TEXT('0'));
   return static_cast<LONG>(negative ? 0u - v : v);
 }
 
@@ -118,11 +118,11 @@ int IntToText(LONG value, LPWSTR text) {
   // The magnitude in unsigned arithmetic, so that the smallest LONG has one too.
   DWORD magnitude = value < 0 ? 0u - static_cast<DWORD>(value) : static_cast<DWORD>(value);
   do {
-    digits[count++] = static_cast<WCHAR>(u'0' + magnitude % 10);
+    digits[count++] = static_cast<WCHAR>(TEXT('0') + magnitude % 10);
     magnitude /= 10;
   } while (magnitude != 0);
   int length = 0;
-  if (value < 0) text[length++] = u'-';
+  if (value < 0) text[length++] = TEXT('-');
   while (count > 0) text[length++] = digits[--count];
   text[length] = 0;
   return length;
@@ -148,7 +148,7 @@ int ParseFixedPoint(LPCWSTR text, int decimals, LONG* value) {
     if (*p == 0) {
       for (int i = 0; i < decimals; i++) v = ScaleSaturated(v);
       result = 0;
-    } else if (*p == u'.') {
+    } else if (*p == TEXT('.')) {
       p++;
       int taken = 0;
       result = 0;
@@ -177,7 +177,7 @@ int ParseSignedFixedPoint(LPCWSTR text, int decimals, LONG* value) {
     if (value != NULL) *value = 0;
     return 1;
   }
-  BOOL negative = (*text == u'-');
+  BOOL negative = (*text == TEXT('-'));
   LONG v = 0;
   int result = ParseFixedPoint(negative ? text + 1 : text, decimals, &v);
   if (value != NULL) *value = negative ? -v : v;
@@ -198,10 +198,10 @@ int ParseFixedPointShort(LPCWSTR text, int decimals, SHORT* value) {
 int TrimBlanks(LPWSTR text) {
   if (text == NULL) return 1;
   int start = 0;
-  while (text[start] == u' ' || text[start] == u'\t') start++;
+  while (text[start] == TEXT(' ') || text[start] == TEXT('\t')) start++;
   int end = start;
   while (text[end] != 0) end++;
-  while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t')) end--;
+  while (end > start && (text[end - 1] == TEXT(' ') || text[end - 1] == TEXT('\t'))) end--;
   int length = end - start;
   for (int i = 0; i < length; i++) text[i] = text[start + i];
   text[length] = 0;

@@ -10,7 +10,7 @@ namespace {
 BOOL IsWritableName(const WCHAR* name) {
   for (int i = 0; i < USER_PAPER_NAME_CCH; i++) {
     if (name[i] == 0) return TRUE;
-    if (name[i] == u',' || name[i] < 0x20) return FALSE;
+    if (name[i] == TEXT(',') || name[i] < 0x20) return FALSE;
   }
   return FALSE;
 }
@@ -165,7 +165,7 @@ BOOL Commit(const ModelInfo* modelInfo, const typename Kind::Entry* shown, int s
       }
       lstrcpynW(ids + idsLength, number, Kind::kIdsCch - idsLength);
       idsLength += digits;
-      ids[idsLength++] = u',';
+      ids[idsLength++] = TEXT(',');
       ids[idsLength] = 0;
     }
     for (int i = 0; i < deletedCount && ok; i++) {

@@ -9,7 +9,7 @@ namespace {
 BOOL AppendId(LPWSTR text, int cch, LONG id) {
   WCHAR number[INT_TEXT_CCH + 1];
   int digits = IntToText(id, number);
-  number[digits++] = u',';
+  number[digits++] = TEXT(',');
   number[digits] = 0;
   int length = lstrlenW(text);
   if (length + digits >= cch) return FALSE;
@@ -59,7 +59,7 @@ void Import() {
     WriteSettingsString(names.section, key, value);
     if (presetTaken < static_cast<int>(sizeof(presets) / sizeof(presets[0])))
       presets[presetTaken++] = id;
-    if (presetIds[position] != u',') break;
+    if (presetIds[position] != TEXT(',')) break;
     position++;
   }
 
@@ -67,8 +67,8 @@ void Import() {
   WCHAR list[Kind::kIdsCch];
   lstrcpynW(list, presetIds, Kind::kIdsCch);
   int length = lstrlenW(list);
-  if (length > 0 && list[length - 1] != u',' && length < Kind::kIdsCch - 1) {
-    list[length++] = u',';
+  if (length > 0 && list[length - 1] != TEXT(',') && length < Kind::kIdsCch - 1) {
+    list[length++] = TEXT(',');
     list[length] = 0;
   }
   SHORT kept[Kind::kMaxEntries];

@@ -31,8 +31,8 @@ const int kLockAttempts = 10;
 BOOL IsIdKeyFormat(LPCWSTR format) {
   int conversions = 0;
   for (int i = 0; format[i] != 0; i++) {
-    if (format[i] != u'%') continue;
-    if (format[i + 1] != u'd') return FALSE;
+    if (format[i] != TEXT('%')) continue;
+    if (format[i + 1] != TEXT('d')) return FALSE;
     conversions++;
     i++;
   }
@@ -43,17 +43,17 @@ BOOL IsIdKeyFormat(LPCWSTR format) {
 // position after the comma (or the end).
 LPCWSTR TakeName(LPCWSTR p, WCHAR* name) {
   int length = 0;
-  while (*p != 0 && *p != u',') {
+  while (*p != 0 && *p != TEXT(',')) {
     if (length < USER_PAPER_NAME_CCH - 1) name[length++] = *p;
     p++;
   }
   name[length] = 0;
-  if (*p == u',') p++;
+  if (*p == TEXT(',')) p++;
   return p;
 }
 
 inline void SkipComma(LPCWSTR& p) {
-  if (*p == u',') p++;
+  if (*p == TEXT(',')) p++;
 }
 
 // A 16-bit number field (wraps modulo 65536, as the field does).
@@ -138,7 +138,7 @@ int ParsePaperIdList(LPCWSTR text, INT maxIds, SHORT minId, SHORT maxId, SHORT* 
   for (INT i = 0; i < maxIds; i++) {
     LONG id = 0;
     position += ParseUnsignedDecimal(text + position, &id);
-    if (text[position] != u',') break;
+    if (text[position] != TEXT(',')) break;
     position++;
     if (id < minId || id > maxId) continue;
     BOOL seen = FALSE;
@@ -154,7 +154,7 @@ void ParsePaperValue(LPCWSTR value, UserPaperEntry* entry) {
   entry->width = static_cast<SHORT>(Take32(p));
   entry->length = static_cast<SHORT>(Take32(p));
   entry->envelope = static_cast<SHORT>(Take32(p));
-  entry->unit = (*p == u'1') ? 1 : 0;
+  entry->unit = (*p == TEXT('1')) ? 1 : 0;
 }
 
 void ParsePaperValue(LPCWSTR value, LongPaperEntry* entry) {

@@ -51,8 +51,8 @@ BOOL LoadSectionName(LPWSTR section) {
 
 // The next field of a value: copied into field (cut to kEntryFieldMaxChars), cursor moved past it.
 LPCWSTR TakeField(LPCWSTR* cursor, LPWSTR field) {
-  CopyField(*cursor, u',', field, kEntryFieldMaxChars + 1);
-  *cursor = SkipField(*cursor, u',');
+  CopyField(*cursor, TEXT(','), field, kEntryFieldMaxChars + 1);
+  *cursor = SkipField(*cursor, TEXT(','));
   return field;
 }
 
@@ -64,10 +64,10 @@ int MakeWatermarkId(DWORD number, LPWSTR id) {
 }
 
 BOOL IsWatermarkId(LPCWSTR text) {
-  if (text == NULL || text[0] != u'W') return FALSE;
+  if (text == NULL || text[0] != TEXT('W')) return FALSE;
   int digits = 0;
   for (LPCWSTR p = text + 1; *p; p++, digits++) {
-    if (*p < u'0' || *p > u'9') return FALSE;
+    if (*p < TEXT('0') || *p > TEXT('9')) return FALSE;
     if (digits + 1 >= kWatermarkIdCch - 1) return FALSE;  // 'W', the digits and the end must fit
   }
   return digits >= 7;
@@ -113,7 +113,7 @@ int FormatWatermarkValue(const PageWatermarkRecord* record, LPWSTR value, int cc
   CopyBounded(face, kWatermarkFaceCch, record->faceName, kWatermarkFaceCch);
   CopyBounded(text, kWatermarkTextCch, record->text, kWatermarkTextCch);
   // A comma would move every later field; a line break would end the line in the file.
-  if (HasChar(face, u',') || HasChar(text, u',') || !IsSingleLine(face) || !IsSingleLine(text))
+  if (HasChar(face, TEXT(',')) || HasChar(text, TEXT(',')) || !IsSingleLine(face) || !IsSingleLine(text))
     return 0;
   // The longest value (63-character texts, every number at its widest) takes 219 characters.
   return wsprintfW(value, TEXT("%u,%d,%lu,%d,%d,%d,%d,%d,%s,,%s,,,%d,%d,%d"),
@@ -213,7 +213,7 @@ void ImportWatermarkList(LPCWSTR presetFile, int count) {
       WriteSettingsString(section, id, value);
       written[writtenCount++] = static_cast<DWORD>(number);
     }
-    if (*cursor != u',') break;
+    if (*cursor != TEXT(',')) break;
     cursor++;
   }
 
