@@ -10,7 +10,11 @@
 #include "job/job_control.h"
 #include "job/job_data_escape.h"
 #include "job/pdev_reset.h"
+#include "raster/blit_clip.h"
+#include "raster/tiled_stretch.h"
 #include "record/render_device.h"
+#include "vector/blit_dispatch.h"
+#include "vector/pending_vector_blits.h"
 
 namespace {
 
@@ -30,6 +34,20 @@ RenderDevice* DeviceOfSurface(const SURFOBJ* pso) { return reinterpret_cast<Rend
 // entries leave it alone.
 bool IsForeignVectorSurface(const SURFOBJ* pso, const RenderDevice* device) {
   return IsVectorMode(device) && pso->dhsurf == NULL;
+}
+
+// The copy and stretch entries on the device surface: the blit's clip is scaled to the page around
+// the worker and restored after it. A blit of which nothing is visible is TRUE while a print-position
+// shift is in force (the user moved it off the page) and FALSE otherwise.
+template <class Worker>
+BOOL WithScaledClip(RenderDevice* device, RECTL* destination, CLIPOBJ* clip, Worker worker) {
+  if (!IsValidRenderDevice(device) || destination == nullptr) return FALSE;
+  RECTL saved = {0, 0, 0, 0};
+  CLIPOBJ* scaled = CreateScaledClip(device, destination, clip, nullptr, &saved);
+  if (scaled == nullptr) return HasPrintShift(device) ? TRUE : FALSE;
+  const BOOL result = worker(scaled);
+  CreateScaledClip(device, destination, clip, scaled, &saved);
+  return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -176,30 +194,62 @@ BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*,
   });
 }
 
-BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
-                        BRUSHOBJ*, POINTL*, ROP4) {
+BOOL APIENTRY DrvBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                        RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo, POINTL* pptlBrush,
+                        ROP4 rop4) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvBitBlt), kGuardBitBlt, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(psoTrg);  // LATER: DoBitBlt
+    return DoBitBlt(psoTrg, psoSrc, psoMask, pco, pxlo, prclTrg, pptlSrc, pptlMask, pbo, pptlBrush, rop4);
   });
 }
 
-BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, tagCOLORADJUSTMENT*, POINTL*,
-                            RECTL*, RECTL*, POINTL*, ULONG) {
+BOOL APIENTRY DrvStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                            tagCOLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                            POINTL* pptlMask, ULONG iMode) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStretchBlt), kGuardStretchBlt, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(psoDest);  // LATER: scaled clip, VectorStretchBlt / RasterStretchBlt
+    if (!IsDriverDeviceSurface(psoDest))
+      return EngStretchBlt(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask, iMode);
+    RenderDevice* device = DeviceOfSurface(psoDest);
+    return WithScaledClip(device, prclDest, pco, [&](CLIPOBJ* scaled) -> BOOL {
+      if (IsVectorMode(device))
+        return VectorStretchBlt(psoDest, psoSrc, psoMask, scaled, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                                pptlMask, iMode);
+      return RasterStretchBlt(psoDest, psoSrc, psoMask, scaled, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                              pptlMask, iMode);
+    });
   });
 }
 
-BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, tagCOLORADJUSTMENT*,
-                               POINTL*, RECTL*, RECTL*, POINTL*, ULONG, BRUSHOBJ*, DWORD) {
+BOOL APIENTRY DrvStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                               tagCOLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                               POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStretchBltROP), kGuardStretchBltRop, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(psoDest);  // LATER: scaled clip, VectorStretchBltROP / RasterStretchBltROP
+    if (!IsDriverDeviceSurface(psoDest))
+      return EngStretchBltROP(psoDest, psoSrc, psoMask, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc, pptlMask,
+                              iMode, pbo, rop4);
+    RenderDevice* device = DeviceOfSurface(psoDest);
+    return WithScaledClip(device, prclDest, pco, [&](CLIPOBJ* scaled) -> BOOL {
+      if (IsVectorMode(device))
+        return VectorStretchBltROP(psoDest, psoSrc, psoMask, scaled, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                                   pptlMask, iMode, pbo, rop4);
+      return RasterStretchBltROP(psoDest, psoSrc, psoMask, scaled, pco, pxlo, pca, pptlHTOrg, prclDest, prclSrc,
+                                 pptlMask, iMode, pbo, rop4);
+    });
   });
 }
 
-BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*) {
+BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
+                          POINTL* pptlSrc) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvCopyBits), kGuardCopyBits, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(psoDest);  // LATER: scaled clip, VectorCopyBits, EngCopyBits
+    // The device from the destination when it is the device surface, else from a device-surface source.
+    RenderDevice* device = nullptr;
+    if (IsDriverDeviceSurface(psoDest))
+      device = DeviceOfSurface(psoDest);
+    else if (IsDriverDeviceSurface(psoSrc))
+      device = reinterpret_cast<RenderDevice*>(psoSrc->dhsurf);
+    if (device == nullptr) return EngCopyBits(psoDest, psoSrc, pco, pxlo, prclDest, pptlSrc);
+    return WithScaledClip(device, prclDest, pco, [&](CLIPOBJ* scaled) -> BOOL {
+      return VectorCopyBits(psoDest, psoSrc, scaled, pco, pxlo, prclDest, pptlSrc);
+    });
   });
 }
 
