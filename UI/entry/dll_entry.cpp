@@ -1,9 +1,9 @@
-// Entry point of the printer-interface library: sets up the settings model when the library is
-// attached to a process and releases it at detach.
+// Entry point of the printer-interface library: sets the library up when it is attached to a
+// process and releases what it holds at detach.
 #include <windows.h>
 
 #include "model/data_file.h"
-#include "model/settings_model.h"
+#include "startup/process_values.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   (void)reserved;
@@ -11,14 +11,15 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
     case DLL_PROCESS_ATTACH:
       // KELV.DAT lies beside the library.
       SetDataFileModule(instance);
-      StartSettingsModel(instance);
+      StartPrinterInterface(instance);
       break;
     case DLL_PROCESS_DETACH:
-      StopSettingsModel();
+      StopPrinterInterface();
       SetDataFileModule(NULL);
       break;
     default:
       break;
   }
+  // Attach never fails: what could not be set up is simply missing (no paper lists, no styles).
   return TRUE;
 }
