@@ -65,7 +65,13 @@ void Abandon(PrinterDc& dc) {
 PrinterDc::~PrinterDc() = default;
 
 std::shared_ptr<PrinterDc> ReferenceDc(HDC hdc) {
-  return ReferenceHandleAs<PrinterDc>(reinterpret_cast<HANDLE>(hdc), kDeviceContextKind);
+  auto dc = ReferenceAnyDc(hdc);
+  if (!dc) return nullptr;
+  if (dc->dcType != DeviceContext::Type::kPrinter) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  return std::static_pointer_cast<PrinterDc>(dc);
 }
 
 bool EnableSurface(PrinterDc& dc, Pdev* pdev) {
@@ -155,6 +161,7 @@ extern "C" HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR 
   }
 
   auto dc = std::make_shared<PrinterDc>();
+  SelectDefaults(&dc->state);
   dc->deviceName = lpszDevice;
   PRINTER_DEFAULTSW defaults{nullptr, platform::gdi::DevmodeOf(appDevmode), PRINTER_ACCESS_USE};
   if (!OpenPrinterW(dc->deviceName.data(), &dc->printer, &defaults)) return nullptr;
@@ -218,6 +225,9 @@ extern "C" HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR 
 
 extern "C" BOOL WINAPI DeleteDC(HDC hdc) {
   using namespace platform::gdi;
+  // Memory and surface DCs have no printer to let go of.
+  if (auto any = ReferenceAnyDc(hdc); any && any->dcType != DeviceContext::Type::kPrinter)
+    return DeleteDrawingDc(hdc);
   auto dc = ReferenceDc(hdc);
   if (!dc) return FALSE;
   std::lock_guard<std::recursive_mutex> g(dc->lock);
@@ -317,6 +327,10 @@ extern "C" HDC WINAPI ResetDCW(HDC hdc, const DEVMODEW* pdm) {
 
 extern "C" int WINAPI GetDeviceCaps(HDC hdc, int index) {
   using namespace platform::gdi;
+  if (auto any = ReferenceAnyDc(hdc); any && any->dcType != DeviceContext::Type::kPrinter) {
+    std::lock_guard<std::recursive_mutex> g(any->lock);
+    return DrawingDcCaps(*any, index);
+  }
   auto dc = ReferenceDc(hdc);
   if (!dc) return 0;
   std::lock_guard<std::recursive_mutex> g(dc->lock);

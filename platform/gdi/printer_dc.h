@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dc.h"
 #include "gdi/ddi_driver.h"
 #include "gdi/document_events.h"
 #include "kernel/handles.h"
@@ -22,10 +23,6 @@
 #include "winddi.h"
 
 namespace platform::gdi {
-
-// The handle kind of device contexts.
-constexpr HandleKind kDeviceContextKind =
-    static_cast<HandleKind>(static_cast<uint32_t>(HandleKind::kOther) + 1);
 
 // One enabled device of the driver: what DrvEnablePDEV and DrvEnableSurface gave.
 struct Pdev {
@@ -40,13 +37,13 @@ struct Pdev {
   std::vector<BYTE> devmode;    // the device mode the device was enabled with (empty: none)
 };
 
-class PrinterDc final : public KernelObject {
+// A printer DC is one kind of DeviceContext (dc.h): it keeps the same drawing state as a memory
+// DC, and its lock and handle are the DeviceContext's.
+class PrinterDc final : public DeviceContext {
  public:
-  PrinterDc() : KernelObject(kDeviceContextKind) {}
+  PrinterDc() : DeviceContext(Type::kPrinter) {}
   ~PrinterDc() override;
 
-  std::recursive_mutex lock;
-  HDC hdc = nullptr;
   HANDLE printer = nullptr;           // the DC's own printer handle (the driver's hDriver)
   std::u16string deviceName;          // the printer's name as the application gave it
   std::u16string driverName;          // DRIVER_INFO_3 pName
@@ -67,7 +64,8 @@ class PrinterDc final : public KernelObject {
   }
 };
 
-// The printer DC behind a handle, or null with ERROR_INVALID_HANDLE set.
+// The printer DC behind a handle, or null with ERROR_INVALID_HANDLE set (also for a DC of
+// another kind).
 std::shared_ptr<PrinterDc> ReferenceDc(HDC hdc);
 
 // Enables a device of dc.driver for `devmode` (may be empty): DrvEnablePDEV, DrvCompletePDEV and,

@@ -693,3 +693,590 @@ int WINAPI GetDeviceCaps(HDC hdc, int index);
 #define CreateDC CreateDCW
 #define ResetDC  ResetDCW
 #define StartDoc StartDocW
+
+// =============================================================================================
+// Drawing: colours, GDI objects (pens, brushes, fonts, bitmaps, regions, palettes), memory DCs,
+// drawing and text calls, bitmaps and device-independent bitmaps, clipping and coordinates.
+// Memory DCs draw for real (platform/gdi); a printer DC keeps the same state.
+// =============================================================================================
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r) | ((WORD)((BYTE)(g)) << 8)) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(rgb) ((BYTE)(rgb))
+#define GetGValue(rgb) ((BYTE)(((WORD)(rgb)) >> 8))
+#define GetBValue(rgb) ((BYTE)((rgb) >> 16))
+#define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
+#define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
+#define CLR_INVALID 0xFFFFFFFF
+#define GDI_ERROR   0xFFFFFFFFL
+#define HGDI_ERROR  ((HANDLE)(LONG_PTR)-1)
+
+typedef struct tagRGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+} RGBQUAD, *LPRGBQUAD;
+
+typedef struct tagPALETTEENTRY {
+  BYTE peRed;
+  BYTE peGreen;
+  BYTE peBlue;
+  BYTE peFlags;
+} PALETTEENTRY, *PPALETTEENTRY, *LPPALETTEENTRY;
+
+typedef struct tagLOGPALETTE {
+  WORD palVersion;
+  WORD palNumEntries;
+  PALETTEENTRY palPalEntry[1];
+} LOGPALETTE, *PLOGPALETTE, *LPLOGPALETTE;
+
+typedef struct tagBITMAP {
+  LONG   bmType;
+  LONG   bmWidth;
+  LONG   bmHeight;
+  LONG   bmWidthBytes;
+  WORD   bmPlanes;
+  WORD   bmBitsPixel;
+  LPVOID bmBits;
+} BITMAP, *PBITMAP, *LPBITMAP;
+
+typedef struct tagBITMAPINFOHEADER {
+  DWORD biSize;
+  LONG  biWidth;
+  LONG  biHeight;
+  WORD  biPlanes;
+  WORD  biBitCount;
+  DWORD biCompression;
+  DWORD biSizeImage;
+  LONG  biXPelsPerMeter;
+  LONG  biYPelsPerMeter;
+  DWORD biClrUsed;
+  DWORD biClrImportant;
+} BITMAPINFOHEADER, *PBITMAPINFOHEADER, *LPBITMAPINFOHEADER;
+
+typedef struct tagBITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD          bmiColors[1];
+} BITMAPINFO, *PBITMAPINFO, *LPBITMAPINFO;
+
+#pragma pack(push, 2)
+typedef struct tagBITMAPFILEHEADER {
+  WORD  bfType;
+  DWORD bfSize;
+  WORD  bfReserved1;
+  WORD  bfReserved2;
+  DWORD bfOffBits;
+} BITMAPFILEHEADER, *PBITMAPFILEHEADER, *LPBITMAPFILEHEADER;
+#pragma pack(pop)
+
+typedef struct tagDIBSECTION {
+  BITMAP           dsBm;
+  BITMAPINFOHEADER dsBmih;
+  DWORD            dsBitfields[3];
+  HANDLE           dshSection;
+  DWORD            dsOffset;
+} DIBSECTION, *PDIBSECTION, *LPDIBSECTION;
+
+typedef struct tagLOGPEN {
+  UINT     lopnStyle;
+  POINT    lopnWidth;
+  COLORREF lopnColor;
+} LOGPEN, *PLOGPEN, *LPLOGPEN;
+
+typedef struct tagLOGBRUSH {
+  UINT      lbStyle;
+  COLORREF  lbColor;
+  ULONG_PTR lbHatch;
+} LOGBRUSH, *PLOGBRUSH, *LPLOGBRUSH;
+
+typedef struct tagEXTLOGPEN {
+  DWORD     elpPenStyle;
+  DWORD     elpWidth;
+  UINT      elpBrushStyle;
+  COLORREF  elpColor;
+  ULONG_PTR elpHatch;
+  DWORD     elpNumEntries;
+  DWORD     elpStyleEntry[1];
+} EXTLOGPEN, *PEXTLOGPEN, *LPEXTLOGPEN;
+
+typedef struct tagTEXTMETRICW {
+  LONG  tmHeight;
+  LONG  tmAscent;
+  LONG  tmDescent;
+  LONG  tmInternalLeading;
+  LONG  tmExternalLeading;
+  LONG  tmAveCharWidth;
+  LONG  tmMaxCharWidth;
+  LONG  tmWeight;
+  LONG  tmOverhang;
+  LONG  tmDigitizedAspectX;
+  LONG  tmDigitizedAspectY;
+  WCHAR tmFirstChar;
+  WCHAR tmLastChar;
+  WCHAR tmDefaultChar;
+  WCHAR tmBreakChar;
+  BYTE  tmItalic;
+  BYTE  tmUnderlined;
+  BYTE  tmStruckOut;
+  BYTE  tmPitchAndFamily;
+  BYTE  tmCharSet;
+} TEXTMETRICW, *PTEXTMETRICW, *LPTEXTMETRICW;
+typedef TEXTMETRICW TEXTMETRIC;
+typedef LPTEXTMETRICW LPTEXTMETRIC;
+
+typedef struct tagGCP_RESULTSW {
+  DWORD  lStructSize;
+  LPWSTR lpOutString;
+  UINT*  lpOrder;
+  int*   lpDx;
+  int*   lpCaretPos;
+  LPSTR  lpClass;
+  LPWSTR lpGlyphs;
+  UINT   nGlyphs;
+  int    nMaxFit;
+} GCP_RESULTSW, *LPGCP_RESULTSW;
+typedef GCP_RESULTSW GCP_RESULTS;
+
+typedef struct _ABC {
+  int  abcA;
+  UINT abcB;
+  int  abcC;
+} ABC, *LPABC;
+
+#ifdef __cplusplus
+static_assert(sizeof(RGBQUAD) == 4 && sizeof(PALETTEENTRY) == 4);
+static_assert(sizeof(BITMAP) == 32 && offsetof(BITMAP, bmBits) == 24);
+static_assert(sizeof(BITMAPINFOHEADER) == 40 && sizeof(BITMAPINFO) == 44);
+static_assert(sizeof(BITMAPFILEHEADER) == 14 && offsetof(BITMAPFILEHEADER, bfOffBits) == 10);
+static_assert(sizeof(DIBSECTION) == 104 && offsetof(DIBSECTION, dshSection) == 88);
+static_assert(sizeof(LOGPEN) == 16 && sizeof(LOGBRUSH) == 16 && offsetof(LOGBRUSH, lbHatch) == 8);
+static_assert(sizeof(EXTLOGPEN) == 32 && offsetof(EXTLOGPEN, elpHatch) == 16);
+static_assert(sizeof(TEXTMETRICW) == 60 && offsetof(TEXTMETRICW, tmFirstChar) == 44);
+static_assert(sizeof(GCP_RESULTSW) == 64 && offsetof(GCP_RESULTSW, lpGlyphs) == 48);
+#endif
+
+// Bitmap compression and colour-table use.
+#define BI_RGB       0
+#define BI_RLE8      1
+#define BI_RLE4      2
+#define BI_BITFIELDS 3
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define CBM_INIT 0x04
+
+// GetObjectType / object kinds.
+#define OBJ_PEN       1
+#define OBJ_BRUSH     2
+#define OBJ_DC        3
+#define OBJ_PAL       5
+#define OBJ_FONT      6
+#define OBJ_BITMAP    7
+#define OBJ_REGION    8
+#define OBJ_MEMDC     10
+#define OBJ_EXTPEN    11
+
+// Stock objects.
+#define WHITE_BRUSH         0
+#define LTGRAY_BRUSH        1
+#define GRAY_BRUSH          2
+#define DKGRAY_BRUSH        3
+#define BLACK_BRUSH         4
+#define NULL_BRUSH          5
+#define HOLLOW_BRUSH        NULL_BRUSH
+#define WHITE_PEN           6
+#define BLACK_PEN           7
+#define NULL_PEN            8
+#define OEM_FIXED_FONT      10
+#define ANSI_FIXED_FONT     11
+#define ANSI_VAR_FONT       12
+#define SYSTEM_FONT         13
+#define DEVICE_DEFAULT_FONT 14
+#define DEFAULT_PALETTE     15
+#define SYSTEM_FIXED_FONT   16
+#define DEFAULT_GUI_FONT    17
+#define DC_BRUSH            18
+#define DC_PEN              19
+
+// Pen styles (CreatePen, ExtCreatePen).
+#define PS_SOLID         0
+#define PS_DASH          1
+#define PS_DOT           2
+#define PS_DASHDOT       3
+#define PS_DASHDOTDOT    4
+#define PS_NULL          5
+#define PS_INSIDEFRAME   6
+#define PS_USERSTYLE     7
+#define PS_ALTERNATE     8
+#define PS_STYLE_MASK    0x0000000F
+#define PS_ENDCAP_ROUND  0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT   0x00000200
+#define PS_ENDCAP_MASK   0x00000F00
+#define PS_JOIN_ROUND    0x00000000
+#define PS_JOIN_BEVEL    0x00001000
+#define PS_JOIN_MITER    0x00002000
+#define PS_JOIN_MASK     0x0000F000
+#define PS_COSMETIC      0x00000000
+#define PS_GEOMETRIC     0x00010000
+#define PS_TYPE_MASK     0x000F0000
+
+// Brush styles and hatches.
+#define BS_SOLID        0
+#define BS_NULL         1
+#define BS_HOLLOW       BS_NULL
+#define BS_HATCHED      2
+#define BS_PATTERN      3
+#define BS_DIBPATTERN   5
+#define BS_DIBPATTERNPT 6
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL   1
+#define HS_FDIAGONAL  2
+#define HS_BDIAGONAL  3
+#define HS_CROSS      4
+#define HS_DIAGCROSS  5
+
+// Background modes, polygon fill modes, stretch modes, mapping modes, graphics modes.
+#define TRANSPARENT 1
+#define OPAQUE      2
+#define ALTERNATE   1
+#define WINDING     2
+#define BLACKONWHITE      1
+#define WHITEONBLACK      2
+#define COLORONCOLOR      3
+#define HALFTONE          4
+#define STRETCH_ANDSCANS  BLACKONWHITE
+#define STRETCH_ORSCANS   WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE  HALFTONE
+#define MM_TEXT 1
+#define GM_COMPATIBLE 1
+#define GM_ADVANCED   2
+
+// Binary raster operations (SetROP2): the result from the pen P and the destination D.
+#define R2_BLACK       1   // 0
+#define R2_NOTMERGEPEN 2   // DPon
+#define R2_MASKNOTPEN  3   // DPna
+#define R2_NOTCOPYPEN  4   // Pn
+#define R2_MASKPENNOT  5   // PDna
+#define R2_NOT         6   // Dn
+#define R2_XORPEN      7   // DPx
+#define R2_NOTMASKPEN  8   // DPan
+#define R2_MASKPEN     9   // DPa
+#define R2_NOTXORPEN   10  // DPxn
+#define R2_NOP         11  // D
+#define R2_MERGENOTPEN 12  // DPno
+#define R2_COPYPEN     13  // P
+#define R2_MERGEPENNOT 14  // PDno
+#define R2_MERGEPEN    15  // DPo
+#define R2_WHITE       16  // 1
+
+// Ternary raster operations (BitBlt, StretchBlt, PatBlt): bits 16..23 are the ROP3 index.
+#define SRCCOPY     0x00CC0020
+#define SRCPAINT    0x00EE0086
+#define SRCAND      0x008800C6
+#define SRCINVERT   0x00660046
+#define SRCERASE    0x00440328
+#define NOTSRCCOPY  0x00330008
+#define NOTSRCERASE 0x001100A6
+#define MERGECOPY   0x00C000CA
+#define MERGEPAINT  0x00BB0226
+#define PATCOPY     0x00F00021
+#define PATPAINT    0x00FB0A09
+#define PATINVERT   0x005A0049
+#define DSTINVERT   0x00550009
+#define BLACKNESS   0x00000042
+#define WHITENESS   0x00FF0062
+#define NOMIRRORBITMAP 0x80000000
+#define CAPTUREBLT     0x40000000
+
+// Text alignment and ExtTextOutW options.
+#define TA_NOUPDATECP 0
+#define TA_UPDATECP   1
+#define TA_LEFT       0
+#define TA_RIGHT      2
+#define TA_CENTER     6
+#define TA_TOP        0
+#define TA_BOTTOM     8
+#define TA_BASELINE   24
+#define TA_RTLREADING 256
+#define ETO_OPAQUE      0x0002
+#define ETO_CLIPPED     0x0004
+#define ETO_GLYPH_INDEX 0x0010
+#define ETO_RTLREADING  0x0080
+#define ETO_IGNORELANGUAGE 0x1000
+#define ETO_PDY         0x2000
+
+// Logical-font fields beyond those above.
+#define FW_THIN       100
+#define FW_EXTRALIGHT 200
+#define FW_LIGHT      300
+#define FW_MEDIUM     500
+#define FW_SEMIBOLD   600
+#define FW_EXTRABOLD  800
+#define FW_HEAVY      900
+#define OUT_DEFAULT_PRECIS 0
+#define OUT_TT_PRECIS      4
+#define OUT_TT_ONLY_PRECIS 7
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY     0
+#define ANTIALIASED_QUALITY 4
+#define CLEARTYPE_QUALITY   5
+
+// Regions: CombineRgn modes and the kinds of region the calls report.
+#define RGN_AND  1
+#define RGN_OR   2
+#define RGN_XOR  3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+#define ERROR         0
+#define NULLREGION    1
+#define SIMPLEREGION  2
+#define COMPLEXREGION 3
+
+// GetCharacterPlacementW flags.
+#define GCP_DBCS 0x0001
+#define GCP_REORDER 0x0002
+#define GCP_GLYPHSHAPE 0x0010
+#define GCP_LIGATE 0x0020
+#define GCP_MAXEXTENT 0x00100000
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// ---- device contexts ----
+// A memory DC like `hdc` (NULL: like the screen, 32 bits per pixel); its bitmap is a 1 x 1
+// monochrome one until the application selects its own.
+HDC WINAPI CreateCompatibleDC(HDC hdc);
+int WINAPI SaveDC(HDC hdc);
+BOOL WINAPI RestoreDC(HDC hdc, int nSavedDC);
+HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type);
+int WINAPI GetObjectType(HGDIOBJ h);
+
+// ---- objects ----
+HGDIOBJ WINAPI GetStockObject(int i);
+HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h);
+BOOL WINAPI DeleteObject(HGDIOBJ ho);
+int WINAPI GetObjectW(HANDLE h, int c, LPVOID pv);
+HPEN WINAPI CreatePen(int iStyle, int cWidth, COLORREF color);
+HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen);
+HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
+                         const DWORD* pstyle);
+HBRUSH WINAPI CreateSolidBrush(COLORREF color);
+HBRUSH WINAPI CreateHatchBrush(int iHatch, COLORREF color);
+HBRUSH WINAPI CreatePatternBrush(HBITMAP hbm);
+HBRUSH WINAPI CreateBrushIndirect(const LOGBRUSH* plbrush);
+HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lplf);
+HFONT WINAPI CreateFontW(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight,
+                         DWORD bItalic, DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet,
+                         DWORD iOutPrecision, DWORD iClipPrecision, DWORD iQuality,
+                         DWORD iPitchAndFamily, LPCWSTR pszFaceName);
+HPALETTE WINAPI CreatePalette(const LOGPALETTE* plpal);
+HPALETTE WINAPI SelectPalette(HDC hdc, HPALETTE hPal, BOOL bForceBkgd);
+UINT WINAPI RealizePalette(HDC hdc);
+UINT WINAPI GetPaletteEntries(HPALETTE hpal, UINT iStart, UINT cEntries, LPPALETTEENTRY pPalEntries);
+COLORREF WINAPI SetDCBrushColor(HDC hdc, COLORREF color);
+COLORREF WINAPI SetDCPenColor(HDC hdc, COLORREF color);
+
+// ---- attributes ----
+COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
+COLORREF WINAPI GetTextColor(HDC hdc);
+COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
+COLORREF WINAPI GetBkColor(HDC hdc);
+int WINAPI SetBkMode(HDC hdc, int mode);
+int WINAPI GetBkMode(HDC hdc);
+int WINAPI SetROP2(HDC hdc, int rop2);
+int WINAPI GetROP2(HDC hdc);
+int WINAPI SetPolyFillMode(HDC hdc, int mode);
+int WINAPI SetStretchBltMode(HDC hdc, int mode);
+int WINAPI GetStretchBltMode(HDC hdc);
+UINT WINAPI SetTextAlign(HDC hdc, UINT align);
+UINT WINAPI GetTextAlign(HDC hdc);
+int WINAPI SetMapMode(HDC hdc, int iMode);
+int WINAPI GetMapMode(HDC hdc);
+int WINAPI SetGraphicsMode(HDC hdc, int iMode);
+BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI GetViewportOrgEx(HDC hdc, LPPOINT lppoint);
+BOOL WINAPI SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI GetWindowOrgEx(HDC hdc, LPPOINT lppoint);
+BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI SetViewportExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+BOOL WINAPI SetWindowExtEx(HDC hdc, int x, int y, LPSIZE lpsz);
+BOOL WINAPI GetViewportExtEx(HDC hdc, LPSIZE lpsize);
+BOOL WINAPI GetWindowExtEx(HDC hdc, LPSIZE lpsize);
+BOOL WINAPI SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c);
+BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c);
+
+// ---- lines and shapes ----
+BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt);
+BOOL WINAPI LineTo(HDC hdc, int x, int y);
+BOOL WINAPI GetCurrentPositionEx(HDC hdc, LPPOINT lppt);
+BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt);
+BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt);
+BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, int csz);
+BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom);
+BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom);
+BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color);
+COLORREF WINAPI GetPixel(HDC hdc, int x, int y);
+BOOL WINAPI PatBlt(HDC hdc, int x, int y, int w, int h, DWORD rop);
+BOOL WINAPI FillRgn(HDC hdc, HRGN hrgn, HBRUSH hbr);
+BOOL WINAPI FrameRgn(HDC hdc, HRGN hrgn, HBRUSH hbr, int w, int h);
+BOOL WINAPI PaintRgn(HDC hdc, HRGN hrgn);
+
+// ---- bitmaps ----
+HBITMAP WINAPI CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const VOID* lpBits);
+HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy);
+HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, VOID** ppvBits,
+                                HANDLE hSection, DWORD offset);
+HBITMAP WINAPI CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* pbmih, DWORD flInit, const VOID* pjBits,
+                              const BITMAPINFO* pbmi, UINT iUsage);
+int WINAPI SetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, const VOID* lpBits,
+                     const BITMAPINFO* lpbmi, UINT ColorUse);
+int WINAPI GetDIBits(HDC hdc, HBITMAP hbm, UINT start, UINT cLines, LPVOID lpvBits, LPBITMAPINFO lpbmi,
+                     UINT usage);
+int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int DestWidth, int DestHeight, int xSrc, int ySrc,
+                         int SrcWidth, int SrcHeight, const VOID* lpBits, const BITMAPINFO* lpbmi,
+                         UINT iUsage, DWORD rop);
+int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                             UINT StartScan, UINT cLines, const VOID* lpvBits, const BITMAPINFO* lpbmi,
+                             UINT ColorUse);
+BOOL WINAPI BitBlt(HDC hdc, int x, int y, int cx, int cy, HDC hdcSrc, int x1, int y1, DWORD rop);
+BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc,
+                       int ySrc, int wSrc, int hSrc, DWORD rop);
+
+// ---- regions and clipping ----
+HRGN WINAPI CreateRectRgn(int x1, int y1, int x2, int y2);
+HRGN WINAPI CreateRectRgnIndirect(const RECT* lprect);
+HRGN WINAPI CreateEllipticRgn(int x1, int y1, int x2, int y2);
+HRGN WINAPI CreatePolygonRgn(const POINT* pptl, int cPoint, int iMode);
+BOOL WINAPI SetRectRgn(HRGN hrgn, int left, int top, int right, int bottom);
+int WINAPI CombineRgn(HRGN hrgnDst, HRGN hrgnSrc1, HRGN hrgnSrc2, int iMode);
+int WINAPI OffsetRgn(HRGN hrgn, int x, int y);
+int WINAPI GetRgnBox(HRGN hrgn, LPRECT lprc);
+BOOL WINAPI PtInRegion(HRGN hrgn, int x, int y);
+BOOL WINAPI RectInRegion(HRGN hrgn, const RECT* lprect);
+BOOL WINAPI EqualRgn(HRGN hrgn1, HRGN hrgn2);
+int WINAPI SelectClipRgn(HDC hdc, HRGN hrgn);
+int WINAPI ExtSelectClipRgn(HDC hdc, HRGN hrgn, int mode);
+int WINAPI IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
+int WINAPI ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
+int WINAPI OffsetClipRgn(HDC hdc, int x, int y);
+int WINAPI GetClipBox(HDC hdc, LPRECT lprect);
+int WINAPI GetClipRgn(HDC hdc, HRGN hrgn);
+BOOL WINAPI PtVisible(HDC hdc, int x, int y);
+
+// ---- text ----
+BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
+                        const INT* lpDx);
+BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
+BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz);
+BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,
+                                  LPINT lpnDx, LPSIZE lpSize);
+BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer);
+BOOL WINAPI GetCharWidthW(HDC hdc, UINT iFirst, UINT iLast, LPINT lpBuffer);
+int WINAPI GetTextFaceW(HDC hdc, int c, LPWSTR lpName);
+DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nCount, int nMexExtent,
+                                    LPGCP_RESULTSW lpResults, DWORD dwFlags);
+int WINAPI SetTextCharacterExtra(HDC hdc, int extra);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define GetObject GetObjectW
+#define CreateFontIndirect CreateFontIndirectW
+#define CreateFont CreateFontW
+#define TextOut TextOutW
+#define ExtTextOut ExtTextOutW
+#define GetTextMetrics GetTextMetricsW
+#define GetTextExtentPoint32 GetTextExtentPoint32W
+#define GetTextExtentPoint GetTextExtentPointW
+#define GetTextExtentExPoint GetTextExtentExPointW
+#define GetCharWidth32 GetCharWidth32W
+#define GetCharWidth GetCharWidthW
+#define GetTextFace GetTextFaceW
+#define GetCharacterPlacement GetCharacterPlacementW
+
+// ---------------------------------------------------------------------------------------------
+// Drawing helpers of the window system (FillRect, DrawEdge, DrawTextW, ...). Windows declares
+// them with the window calls; they are declared here beside the GDI that draws them, and reach
+// every caller through windows.h all the same.
+// ---------------------------------------------------------------------------------------------
+// DrawTextW formats
+#define DT_TOP             0x00000000
+#define DT_LEFT            0x00000000
+#define DT_CENTER          0x00000001
+#define DT_RIGHT           0x00000002
+#define DT_VCENTER         0x00000004
+#define DT_BOTTOM          0x00000008
+#define DT_WORDBREAK       0x00000010
+#define DT_SINGLELINE      0x00000020
+#define DT_EXPANDTABS      0x00000040
+#define DT_TABSTOP         0x00000080
+#define DT_NOCLIP          0x00000100
+#define DT_EXTERNALLEADING 0x00000200
+#define DT_CALCRECT        0x00000400
+#define DT_NOPREFIX        0x00000800
+#define DT_INTERNAL        0x00001000
+#define DT_EDITCONTROL     0x00002000
+#define DT_PATH_ELLIPSIS   0x00004000
+#define DT_END_ELLIPSIS    0x00008000
+#define DT_MODIFYSTRING    0x00010000
+#define DT_RTLREADING      0x00020000
+#define DT_WORD_ELLIPSIS   0x00040000
+#define DT_NOFULLWIDTHCHARBREAK 0x00080000
+#define DT_HIDEPREFIX      0x00100000
+#define DT_PREFIXONLY      0x00200000
+
+// DrawEdge edges and borders
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define BDR_OUTER       (BDR_RAISEDOUTER | BDR_SUNKENOUTER)
+#define BDR_INNER       (BDR_RAISEDINNER | BDR_SUNKENINNER)
+#define BDR_RAISED      (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define BDR_SUNKEN      (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_RAISED     (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN     (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED     (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP       (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT         0x0001
+#define BF_TOP          0x0002
+#define BF_RIGHT        0x0004
+#define BF_BOTTOM       0x0008
+#define BF_TOPLEFT      (BF_TOP | BF_LEFT)
+#define BF_TOPRIGHT     (BF_TOP | BF_RIGHT)
+#define BF_BOTTOMLEFT   (BF_BOTTOM | BF_LEFT)
+#define BF_BOTTOMRIGHT  (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT         (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_MIDDLE       0x0800
+#define BF_SOFT         0x1000
+#define BF_ADJUST       0x2000
+#define BF_FLAT         0x4000
+#define BF_MONO         0x8000
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+int WINAPI FillRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+int WINAPI FrameRect(HDC hDC, const RECT* lprc, HBRUSH hbr);
+BOOL WINAPI InvertRect(HDC hDC, const RECT* lprc);
+BOOL WINAPI DrawFocusRect(HDC hDC, const RECT* lprc);
+BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
+// The height of the text drawn (or measured with DT_CALCRECT); 0 on failure. cchText -1: up to
+// the terminator.
+int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
+// One brush per system colour (COLOR_* index), owned by the system: DeleteObject leaves it.
+HBRUSH WINAPI GetSysColorBrush(int nIndex);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define DrawText DrawTextW
