@@ -20,14 +20,11 @@
 #include "model/model_table.h"
 #include "model/settings_model.h"
 #include "support/sample_printer.h"
+#include "support/interface_library.h"
 #include "support/test_machine.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-const char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
-const char kCacheFolder[] = "ProgramData/Zurdata/Drv/KELV";
 
 // One machine for the whole program: the sample printer, KELV_UI and its English strings in the
 // driver folder, the settings model started and both sample models in the model table.
@@ -41,41 +38,24 @@ class BenchMachine {
       error_ = error;
       return;
     }
-    for (const char* file : {"KELV_UI.DLL", "KELVSENU.DLL"}) {
-      std::error_code ec;
-      fs::copy_file(fs::path(testing_support::BinaryDir()) / "lib" / file, fs::path(driverFolder) / file,
-                    fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        error_ = std::string("cannot install ") + file + ": " + ec.message();
-        return;
-      }
-    }
-    fs::create_directories(machine_.host(kCacheFolder));
-    library_ = LoadLibraryW((std::u16string(kDriverFolder) + u"KELV_UI.DLL").c_str());
-    if (library_ == NULL) {
-      error_ = "cannot load KELV_UI.DLL";
+    if (!interface_.Install(machine_, {"KELV_UI.DLL", "KELVSENU.DLL"}, &error)) {
+      error_ = error;
       return;
     }
-    SetDataFileModule(library_);
-    StartSettingsModel(library_);
+    interface_.StartModel();
     LoadModelData(testing_support::kSampleColourModel, NULL, FALSE);
     LoadModelData(testing_support::kSampleSmallModel, NULL, FALSE);
     if (FindModelRecord(testing_support::kSampleColourModel) == NULL) error_ = "the colour model did not load";
   }
 
-  ~BenchMachine() {
-    FreeModelTable();
-    StopSettingsModel();
-    SetDataFileModule(NULL);
-    if (library_ != NULL) FreeLibrary(library_);
-  }
+  ~BenchMachine() { interface_.Stop(); }
 
   const std::string& error() const { return error_; }
 
  private:
   testing_support::TestMachine machine_;
+  testing_support::InterfaceLibrary interface_;
   std::string error_;
-  HMODULE library_ = NULL;
 };
 
 BenchMachine* g_machine = nullptr;

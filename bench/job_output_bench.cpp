@@ -50,6 +50,7 @@
 #include "output/spool_buffer.h"
 #include "record/render_device.h"
 #include "spooler/spooler.h"
+#include "support/interface_library.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -93,24 +94,11 @@ class BenchMachine {
       error_ = error;
       return;
     }
-    for (const char* file : {"KELV_UI.DLL", "KELVSENU.DLL"}) {
-      std::error_code ec;
-      fs::copy_file(sample_models::BuiltFile(file), fs::path(driverFolder) / file,
-                    fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        error_ = std::string("cannot install ") + file + ": " + ec.message();
-        return;
-      }
-    }
-    fs::create_directories(machine_.host(sample_models::kSettingsFolder));
-    library_ = LoadLibraryW((sample_models::kDriverFolder + u"KELV_UI.DLL").c_str());
-    strings_ = LoadLibraryW((sample_models::kDriverFolder + u"KELVSENU.DLL").c_str());
-    if (library_ == NULL || strings_ == NULL) {
-      error_ = "cannot load KELV_UI.DLL or KELVSENU.DLL (build the whole tree first)";
+    if (!interface_.Install(machine_, {"KELV_UI.DLL", "KELVSENU.DLL"}, &error)) {
+      error_ = error;
       return;
     }
-    SetDataFileModule(library_);
-    if (!StartSettingsModel(library_)) {
+    if (!interface_.StartModel()) {
       error_ = "the settings model does not start";
       return;
     }
@@ -133,12 +121,7 @@ class BenchMachine {
   ~BenchMachine() {
     SetModelRecordLookup(NULL);
     sample_models::Records().clear();
-    FreeUserPaperLists();
-    StopSettingsModel();
-    SetDriverInstance(NULL);
-    SetDataFileModule(NULL);
-    if (strings_ != NULL) FreeLibrary(strings_);
-    if (library_ != NULL) FreeLibrary(library_);
+    interface_.Stop();
   }
 
   BenchMachine(const BenchMachine&) = delete;
@@ -151,8 +134,7 @@ class BenchMachine {
 
  private:
   testing_support::TestMachine machine_;
-  HMODULE library_ = NULL;
-  HMODULE strings_ = NULL;
+  testing_support::InterfaceLibrary interface_;
   std::string error_;
   ModelInfo model_{};
   DriverDevmode defaults_{};

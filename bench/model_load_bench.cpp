@@ -22,13 +22,13 @@
 #include "model/paper_queries.h"
 #include "model/settings_model.h"
 #include "support/sample_printer.h"
+#include "support/interface_library.h"
 #include "support/test_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const char16_t kDriverFolder[] = u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\";
 const char kCacheFolder[] = "ProgramData/Zurdata/Drv/KELV";
 
 // One machine for the whole program: the sample printer, KELV_UI and its English strings in
@@ -42,30 +42,14 @@ class BenchMachine {
       error_ = error;
       return;
     }
-    for (const char* file : {"KELV_UI.DLL", "KELVSENU.DLL"}) {
-      std::error_code ec;
-      fs::copy_file(fs::path(testing_support::BinaryDir()) / "lib" / file,
-                    fs::path(driverFolder_) / file, fs::copy_options::overwrite_existing, ec);
-      if (ec) {
-        error_ = std::string("cannot install ") + file + ": " + ec.message();
-        return;
-      }
-    }
-    fs::create_directories(machine_.host(kCacheFolder));
-    library_ = LoadLibraryW((std::u16string(kDriverFolder) + u"KELV_UI.DLL").c_str());
-    if (library_ == NULL) {
-      error_ = "cannot load KELV_UI.DLL";
+    if (!interface_.Install(machine_, {"KELV_UI.DLL", "KELVSENU.DLL"}, &error)) {
+      error_ = error;
       return;
     }
-    SetDataFileModule(library_);
-    StartSettingsModel(library_);
+    interface_.StartModel();
   }
 
-  ~BenchMachine() {
-    StopSettingsModel();
-    SetDataFileModule(NULL);
-    if (library_ != NULL) FreeLibrary(library_);
-  }
+  ~BenchMachine() { interface_.Stop(); }
 
   const std::string& error() const { return error_; }
 
@@ -77,9 +61,9 @@ class BenchMachine {
 
  private:
   testing_support::TestMachine machine_;
+  testing_support::InterfaceLibrary interface_;
   std::string driverFolder_;
   std::string error_;
-  HMODULE library_ = NULL;
 };
 
 BenchMachine* g_machine = nullptr;

@@ -21,6 +21,7 @@
 #include "model/model_table.h"
 #include "model/settings_model.h"
 #include "model/user_paper_list.h"
+#include "support/interface_library.h"
 
 namespace e2e_test {
 
@@ -33,11 +34,11 @@ inline DriverDevmode InstalledJobDevmode(const std::function<void(DriverDevmode&
   DriverDevmode merged{};
   HANDLE printer = nullptr;
   EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(printerName), &printer, nullptr));
-  HMODULE library = LoadLibraryW((std::u16string(kDriverFolder) + u"KELV_UI.DLL").c_str());
-  EXPECT_NE(library, nullptr);
-  if (printer && library) {
-    SetDataFileModule(library);
-    if (StartSettingsModel(library)) {
+  testing_support::InterfaceLibrary library;
+  std::string error;
+  EXPECT_TRUE(library.Load(&error)) << error;
+  if (printer && library.library()) {
+    if (library.StartModel()) {
       WORD stamp[kStampWordCount] = {};
       EXPECT_TRUE(LoadModelData(printerName, stamp, FALSE));
       DriverDevmode defaults{};
@@ -49,14 +50,9 @@ inline DriverDevmode InstalledJobDevmode(const std::function<void(DriverDevmode&
       if (change) change(wanted);
       merged = defaults;
       EXPECT_TRUE(MergeDevmode(&merged, &wanted.Public));
-      FreeModelTable();
-      FreeUserPaperLists();
-      StopSettingsModel();
     }
-    SetDriverInstance(NULL);
-    SetDataFileModule(NULL);
   }
-  if (library) FreeLibrary(library);
+  library.Stop();
   if (printer) ClosePrinter(printer);
   return merged;
 }

@@ -22,6 +22,7 @@
 #include "model/paper_tables.h"
 #include "model/settings_model.h"
 #include "model/user_paper_list.h"
+#include "support/interface_library.h"
 #include "support/sample_driver.h"
 #include "support/test_machine.h"
 
@@ -33,10 +34,6 @@ inline const char kCacheFolder[] = "ProgramData/Zurdata/Drv/KELV";
 // The printers of the two sample models.
 inline constexpr char16_t kColourPrinter[] = u"Colour Printer";
 inline constexpr char16_t kSmallPrinter[] = u"Small Printer";
-
-inline std::filesystem::path BuiltLibrary(const std::string& name) {
-  return std::filesystem::path(testing_support::BinaryDir()) / "lib" / name;
-}
 
 inline std::string Narrow(const std::u16string& text) {
   std::string out;
@@ -55,20 +52,11 @@ class RendererMachine : public ::testing::Test {
         testing_support::InstallSampleDriver(machine_, testing_support::kSampleSmallModel, kSmallPrinter, &error))
         << error;
     driverFolder_ = machine_.host(testing_support::kDriverFolderRelative);
-    for (const char* file : {"KELV_UI.DLL", "KELV_UM.DLL", "KELVSENU.DLL"}) {
-      std::error_code ec;
-      std::filesystem::copy_file(BuiltLibrary(file), std::filesystem::path(driverFolder_) / file,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-      ASSERT_FALSE(ec) << "cannot install " << file << ": " << ec.message();
-    }
-    // The printer set-up creates the cache folder.
-    std::filesystem::create_directories(machine_.host(kCacheFolder));
+    // The libraries, and the cache folder that the printer set-up creates.
+    ASSERT_TRUE(interface_.Install(machine_, {"KELV_UI.DLL", "KELV_UM.DLL", "KELVSENU.DLL"}, &error)) << error;
 
     // The printer-interface library's loader writes the caches, as at printer installation.
-    interfaceLibrary_ = LoadLibraryW((kDriverFolder + u"KELV_UI.DLL").c_str());
-    ASSERT_NE(interfaceLibrary_, nullptr);
-    SetDataFileModule(interfaceLibrary_);
-    ASSERT_TRUE(StartSettingsModel(interfaceLibrary_));
+    ASSERT_TRUE(interface_.StartModel());
     LoadModelData(testing_support::kSampleColourModel, NULL, TRUE);
     LoadModelData(testing_support::kSampleSmallModel, NULL, TRUE);
     // Kept to compare with what the renderer reads back.
@@ -85,12 +73,7 @@ class RendererMachine : public ::testing::Test {
     SetRenderModelLoadHook(nullptr);
     FreeRenderModelTable();
     DetachRenderer();
-    FreeModelTable();
-    FreeUserPaperLists();
-    StopSettingsModel();
-    SetDriverInstance(NULL);
-    SetDataFileModule(NULL);
-    if (interfaceLibrary_ != NULL) FreeLibrary(interfaceLibrary_);
+    interface_.Stop();
   }
 
   std::string CachePath(const char* name) const { return machine_.host(std::string(kCacheFolder) + "/" + name); }
@@ -103,8 +86,9 @@ class RendererMachine : public ::testing::Test {
   }
 
   testing_support::TestMachine machine_;
+  testing_support::InterfaceLibrary interface_;
   std::string driverFolder_;
-  HMODULE interfaceLibrary_ = NULL;
+  HMODULE& interfaceLibrary_ = interface_.library();
   AllPaperEntry writtenPaperRows_[ALL_PAPER_ROWS];
   ToneTable writtenToneTables_[TONE_TABLE_COUNT];
 };

@@ -18,6 +18,7 @@
 #include "model/model_defaults_keys.h"
 #include "model/model_info.h"
 #include "model/settings_file.h"
+#include "support/interface_library.h"
 #include "support/sample_printer.h"
 #include "support/scoped_env.h"
 #include "support/test_machine.h"
@@ -392,17 +393,11 @@ TEST_F(SampleModelTest, SmallModelByteForByte) {
 TEST_F(SampleModelTest, PresetWatermarksGoIntoTheSettingsFile) {
   // The printer-interface library beside KELV.DAT: its folder locates the description, its
   // string table names KELV.INI and the watermark section.
-  namespace fs = std::filesystem;
-  const fs::path folder = machine_.host(testing_support::kDriverFolderRelative);
-  std::error_code ec;
-  fs::copy_file(fs::path(testing_support::BinaryDir()) / "lib" / "KELV_UI.DLL",
-                folder / "KELV_UI.DLL", fs::copy_options::overwrite_existing, ec);
-  ASSERT_FALSE(ec) << "KELV_UI.DLL: " << ec.message() << " (build the tree first)";
-  HMODULE module = LoadLibraryW(DriverPath(u"KELV_UI.DLL").c_str());
-  ASSERT_NE(nullptr, module);
-  SetDriverInstance(module);
-  SetDataFileModule(module);
-  fs::create_directories(machine_.host("ProgramData/Zurdata/Drv/KELV"), ec);
+  testing_support::InterfaceLibrary library;
+  std::string error;
+  ASSERT_TRUE(library.Install(machine_, {"KELV_UI.DLL"}, &error)) << error;
+  SetDriverInstance(library.library());
+  library.UseDataFile();
   ASSERT_TRUE(BuildSettingsFilePath());
   FlushSettingsFileCache();
 
@@ -422,10 +417,6 @@ TEST_F(SampleModelTest, PresetWatermarksGoIntoTheSettingsFile) {
   GetPrivateProfileStringW(u"Watermark", u"W0000002", u"", value, 256, GetSettingsFilePath());
   EXPECT_EQ(std::u16string(u"80,45,12632256,0,0,400,0,0,Arial,,DRAFT,,,3,2,0"),
             std::u16string(value));
-
-  SetDataFileModule(NULL);
-  SetDriverInstance(NULL);
-  FreeLibrary(module);
 }
 
 // ---------------------------------------------------------------------------------------------

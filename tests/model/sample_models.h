@@ -24,6 +24,7 @@
 #include "model/model_record.h"
 #include "model/settings_model.h"
 #include "model/user_paper_list.h"
+#include "support/interface_library.h"
 #include "support/sample_printer.h"
 #include "support/test_machine.h"
 
@@ -99,34 +100,19 @@ class SampleMachine : public ::testing::Test {
     std::string error;
     driverFolder_ = testing_support::InstallSamplePrinter(machine_, &error);
     ASSERT_FALSE(driverFolder_.empty()) << error;
-    for (const char* file : {"KELV_UI.DLL", "KELVSENU.DLL"}) {
-      std::error_code ec;
-      std::filesystem::copy_file(BuiltFile(file), std::filesystem::path(driverFolder_) / file,
-                                 std::filesystem::copy_options::overwrite_existing, ec);
-      ASSERT_FALSE(ec) << "cannot install " << file << ": " << ec.message();
-    }
-    std::filesystem::create_directories(machine_.host(kSettingsFolder));
-    library_ = LoadLibraryW((kDriverFolder + u"KELV_UI.DLL").c_str());
-    ASSERT_NE(library_, nullptr);
-    strings_ = LoadLibraryW((kDriverFolder + u"KELVSENU.DLL").c_str());
-    ASSERT_NE(strings_, nullptr);
+    ASSERT_TRUE(interface_.Install(machine_, {"KELV_UI.DLL", "KELVSENU.DLL"}, &error)) << error;
     // The test program's own copy of the model reads KELV.DAT beside the library.
-    SetDataFileModule(library_);
+    interface_.UseDataFile();
   }
 
   void TearDown() override {
     SetModelRecordLookup(NULL);
     Records().clear();
-    FreeUserPaperLists();
-    StopSettingsModel();
-    SetDriverInstance(NULL);
-    SetDataFileModule(NULL);
-    if (strings_ != NULL) FreeLibrary(strings_);
-    if (library_ != NULL) FreeLibrary(library_);
+    interface_.Stop();
   }
 
   // Library start-up of the test program's settings model.
-  void Start() { ASSERT_TRUE(StartSettingsModel(library_)); }
+  void Start() { ASSERT_TRUE(interface_.StartModel()); }
 
   // The paper table and the records of both sample models.
   void LoadModels() { ASSERT_TRUE(LoadSampleModels()); }
@@ -144,9 +130,10 @@ class SampleMachine : public ::testing::Test {
   }
 
   testing_support::TestMachine machine_;
+  testing_support::InterfaceLibrary interface_;
   std::string driverFolder_;
-  HMODULE library_ = NULL;
-  HMODULE strings_ = NULL;
+  HMODULE& library_ = interface_.library();
+  HMODULE& strings_ = interface_.strings();
 };
 
 }  // namespace sample_models

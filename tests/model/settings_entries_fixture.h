@@ -14,6 +14,7 @@
 #include "kernel/machine.h"
 #include "model/driver_module.h"
 #include "model/settings_file.h"
+#include "support/interface_library.h"
 #include "support/sample_printer.h"
 #include "support/test_machine.h"
 
@@ -38,26 +39,18 @@ inline std::string Narrow(const WCHAR* text) { return platform::Utf16ToUtf8(std:
 class SettingsEntriesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    namespace fs = std::filesystem;
-    const fs::path folder = machine_.host(testing_support::kDriverFolderRelative);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::copy_file(fs::path(testing_support::BinaryDir()) / "lib" / "KELV_UI.DLL",
-                  folder / "KELV_UI.DLL", fs::copy_options::overwrite_existing, ec);
-    ASSERT_FALSE(ec) << "KELV_UI.DLL: " << ec.message() << " (build the tree first)";
-    module_ = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\x64\\3\\KELV_UI.DLL");
-    ASSERT_NE(nullptr, module_);
+    // The library in the driver folder and the folder of the file.
+    std::string error;
+    ASSERT_TRUE(interface_.Install(machine_, {"KELV_UI.DLL"}, &error)) << error;
     SetDriverInstance(module_);
     ASSERT_TRUE(BuildSettingsFilePath());
     ASSERT_EQ(std::u16string(u"C:\\ProgramData\\Zurdata\\Drv\\KELV\\KELV.INI"),
               std::u16string(GetSettingsFilePath()));
-    fs::create_directories(machine_.host(kIniFolderRelative), ec);
     FlushSettingsFileCache();
   }
 
   void TearDown() override {
-    SetDriverInstance(NULL);
-    if (module_ != nullptr) FreeLibrary(module_);
+    interface_.Stop();
   }
 
   std::string IniPath() const { return machine_.host(kIniRelative); }
@@ -89,7 +82,8 @@ class SettingsEntriesTest : public ::testing::Test {
   }
 
   testing_support::TestMachine machine_;
-  HMODULE module_ = nullptr;
+  testing_support::InterfaceLibrary interface_;
+  HMODULE& module_ = interface_.library();
 };
 
 }  // namespace settings_test
