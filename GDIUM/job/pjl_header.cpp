@@ -293,7 +293,9 @@ void WriteDimensions(RenderDevice* device, bool customRow, bool longPaper) {
     const LONG margin = (static_cast<LONG>(priv.EffSLPMargin) * 2540 + 3000) / 6000;  // 0.1 mm
     const LONG margin300 = static_cast<LONG>(priv.EffSLPMargin) / 2;                 // 1/300 inch
     const LONG sheetMm = (n * page + 9) / 10 + ((n - 1) * margin + 9) / 10;
-    const LONG sheetDots = (3 * n * static_cast<LONG>(priv.EffLengthThou)) / 10 + (n - 1) * margin300;
+    // The length word holds thousandths of an inch up to 65535 (about 1664 mm): it is read unsigned.
+    const LONG lengthThou = static_cast<WORD>(priv.EffLengthThou);
+    const LONG sheetDots = (3 * n * lengthThou) / 10 + (n - 1) * margin300;
     const LONG across = portrait ? width : length;
     Put(device, "@PJL SET ZURUNITOFMEASURE=INCH\n");  // long paper in inches
     WriteInchLine(device, "@PJL SET ZURXDIMENSIONINCH=", (across * 10 + 127) / 254);       // width, 0.1 inch

@@ -720,8 +720,8 @@ TEST_F(PjlHeaderTest, LongPaperJoinsShortPagesOnOneSheet) {
       {"@PJL SET COPIES=1", {}},
       {"@PJL SET LPARM:PCL ZURPRINTMARGIN=INCH1D6", {"@PJL SET LPARM:PCL ZURPRINTMARGIN=INCH1D8"}},
   };
-  auto longPaper = [](LONG length) {
-    return [length](RenderDevice* d) {
+  auto longPaper = [](LONG length, WORD lengthThou = 1969) {
+    return [length, lengthThou](RenderDevice* d) {
       DEVMODEW& pub = d->devmode.Public;
       PrivateDevmode& p = d->devmode.Private;
       pub.dmPaperSize = 278;
@@ -735,7 +735,7 @@ TEST_F(PjlHeaderTest, LongPaperJoinsShortPagesOnOneSheet) {
       p.EffSLPStart = 2000;
       p.EffSLPCut = 3000;
       p.EffSLPMargin = 100;
-      p.EffLengthThou = 1969;
+      p.EffLengthThou = static_cast<SHORT>(lengthThou);  // the word's bytes, read unsigned
       p.EffSLPCutFly = 3;
     };
   };
@@ -757,9 +757,12 @@ TEST_F(PjlHeaderTest, LongPaperJoinsShortPagesOnOneSheet) {
     LONG length;
     std::vector<std::string> joined;
     std::vector<std::string> dimensions;
+    WORD lengthThou = 1969;
   };
   // 500 (0.1 mm) joins 20 pages: the sheet is 20 pages and 19 margins long (margin 100/600 inch,
-  // 42 tenths of a millimetre); 2540 joins one page and adds no margin.
+  // 42 tenths of a millimetre); 2540 joins one page and adds no margin. A 1200 mm paper has a
+  // length word (47244 thousandths) above the range of a signed word and must still announce its
+  // positive length.
   const Case cases[] = {
       {500,
        {"@PJL SET ZURSUPERLONGNUMCONNECTEDPAGE=20"},
@@ -769,6 +772,11 @@ TEST_F(PjlHeaderTest, LongPaperJoinsShortPagesOnOneSheet) {
        {"@PJL SET ZURSUPERLONGNUMCONNECTEDPAGE=1"},
        {"@PJL SET ZURXDIMENSIONINCH=8.3", "@PJL SET ZURYDIMENSIONINCH=10.0", "@PJL SET ZURXDIMENSIONDPI=2480",
         "@PJL SET ZURYDIMENSIONDPI=590"}},
+      {12000,
+       {"@PJL SET ZURSUPERLONGNUMCONNECTEDPAGE=1"},
+       {"@PJL SET ZURXDIMENSIONINCH=8.3", "@PJL SET ZURYDIMENSIONINCH=47.2", "@PJL SET ZURXDIMENSIONDPI=2480",
+        "@PJL SET ZURYDIMENSIONDPI=14173"},
+       47244},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
@@ -788,7 +796,7 @@ TEST_F(PjlHeaderTest, LongPaperJoinsShortPagesOnOneSheet) {
     edits.push_back({"@PJL SET INTRAY1SIZE=LETTER", {"@PJL SET INTRAY1SIZE=CONTINUOUSFORM"}});
     edits.push_back({"@PJL SET INTRAY2SIZE=CONTINUOUSFORM",
                      {"@PJL SET INTRAY1SIZE=CONTINUOUSFORM", "@PJL SET INTRAY2SIZE=CONTINUOUSFORM"}});
-    EXPECT_EQ(Visible(PjlPart(longPaper(c.length))), Visible(Expected(edits)));
+    EXPECT_EQ(Visible(PjlPart(longPaper(c.length, c.lengthThou))), Visible(Expected(edits)));
   }
   // Several copies of a long-paper job are asked for as usual.
   std::string copies = PjlPart([&](RenderDevice* d) {
