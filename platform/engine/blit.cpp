@@ -164,6 +164,36 @@ struct PatternView {
   }
 };
 
+// A translation object resolved once per blit: the engine's own translation is called directly, so a
+// photo does not look its translation up again for every pixel.
+struct Translator {
+  explicit Translator(const XLATEOBJ* x) : object(x), engine(XlateFromObject(x)) {}
+  ULONG operator()(ULONG v) const {
+    if (!object || (object->flXlate & XO_TRIVIAL)) return v;
+    if (engine) return engine->Translate(v);
+    if ((object->flXlate & XO_TABLE) && object->pulXlate) return v < object->cEntries ? object->pulXlate[v] : 0;
+    return v;
+  }
+  const XLATEOBJ* object;
+  const Xlate* engine;
+};
+
+// The ROP3s that blits use most, without the general evaluation.
+inline ULONG ApplyRop3(ULONG rop3, ULONG p, ULONG s, ULONG d) {
+  switch (rop3) {
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFFFF;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x66: return s ^ d;
+    case 0x55: return ~d;
+    case 0x5A: return p ^ d;
+    default: return Rop3(rop3, p, s, d);
+  }
+}
+
 bool ResolveBrush(BRUSHOBJ* pbo, PatternView* view) {
   if (!pbo) return true;
   const Brush* brush = BrushFromObject(pbo);
@@ -176,6 +206,7 @@ bool ResolveBrush(BRUSHOBJ* pbo, PatternView* view) {
   auto pattern = SurfaceFromObject(brush->PatternObject());
   if (!pattern || !pattern->IsBitmap() || !pattern->Row(0)) return false;
   const Bits bits = BitsOf(*pattern);
+  const Translator translate(brush->PatternXlate());
   view->present = true;
   view->width = bits.width;
   view->height = bits.rows;
@@ -183,7 +214,7 @@ bool ResolveBrush(BRUSHOBJ* pbo, PatternView* view) {
   for (LONG y = 0; y < bits.rows; ++y) {
     const BYTE* row = bits.Row(y);
     for (LONG x = 0; x < bits.width; ++x)
-      view->values[static_cast<size_t>(y) * bits.width + x] = TranslatePixel(brush->PatternXlate(), ReadPixel(row, x, bits.bpp));
+      view->values[static_cast<size_t>(y) * bits.width + x] = translate(ReadPixel(row, x, bits.bpp));
   }
   if (brush->MaskObject()) {
     auto mask = SurfaceFromObject(brush->MaskObject());
@@ -376,11 +407,12 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
   ys.Build(visible.top, visible.bottom, d.top, d.bottom, s.top, s.bottom, flipY);
 
   // Translation of one source pixel, remembering the last one: images come in runs.
-  ULONG lastRaw = 0, lastValue = TranslatePixel(rq.xlate, 0);
+  const Translator translator(rq.xlate);
+  ULONG lastRaw = 0, lastValue = translator(0);
   auto translate = [&](ULONG raw) {
     if (raw != lastRaw) {
       lastRaw = raw;
-      lastValue = TranslatePixel(rq.xlate, raw);
+      lastValue = translator(raw);
     }
     return lastValue;
   };
@@ -427,6 +459,26 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
     return true;
   };
 
+  // A plain copy of the pixel under each destination pixel's centre (the stretched image of a page),
+  // without the general operand handling.
+  if (fg == 0xCC && bg == 0xCC && combine == Combine::kNearest) {
+    for (const RECTL& r : parts) {
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const BYTE* from = source.Row(ys.centre[static_cast<size_t>(y - visible.top)]);
+        if (!from) continue;
+        BYTE* row = dst.Row(y);
+        const LONG* centres = xs.centre.data() + (r.left - visible.left);
+        for (LONG x = r.left; x < r.right; ++x) {
+          const LONG cx = *centres++;
+          if (cx < 0 || cx >= source.width) continue;
+          WritePixel(row, x, dbpp, translate(ReadPixel(from, cx, source.bpp)) & valueMask);
+        }
+      }
+    }
+    dst.Touch();
+    return true;
+  }
+
   for (const RECTL& r : parts) {
     for (LONG y = r.top; y < r.bottom; ++y) {
       BYTE* row = dst.Row(y);
@@ -450,7 +502,7 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
         if (rop == 0xAA) continue;  // the destination stays
         const ULONG pv = readsPattern ? pattern.At(x, y, rq.brushOrigin) : 0;
         const ULONG dv = RopUsesDestination(rop) ? ReadPixel(row, x, dbpp) : 0;
-        WritePixel(row, x, dbpp, Rop3(rop, pv, sv, dv) & valueMask);
+        WritePixel(row, x, dbpp, ApplyRop3(rop, pv, sv, dv) & valueMask);
       }
     }
   }

@@ -74,6 +74,10 @@ class Xlate final {
   PaletteInfo source_, destination_;
   ULONG background_;
   std::vector<ULONG> table_;
+  // Both palettes hold whole bytes per channel: a translation is a move of bytes (shifts of the
+  // red, green and blue bytes in the source and in the destination), or none when unset.
+  bool byteChannels_ = false;
+  int sourceShift_[3] = {}, destinationShift_[3] = {};
 };
 
 // The engine translation whose XLATEOBJ this is, or null.

@@ -101,6 +101,17 @@ Xlate::Xlate(const PaletteInfo& source, const PaletteInfo& destination, ULONG mo
   } else if (background_ == kNoBackground && SamePalette(source, destination)) {
     object_.flXlate |= XO_TRIVIAL;
   }
+  // Byte-channel palettes (BGR, RGB, 8-8-8 bit fields) translate by moving bytes.
+  auto byteShift = [](ULONG mask) { return mask == 0xFFu ? 0 : mask == 0xFF00u ? 8 : mask == 0xFF0000u ? 16 : mask == 0xFF000000u ? 24 : -1; };
+  if (background_ == kNoBackground && HasMasks(source) && HasMasks(destination)) {
+    const ULONG sm[3] = {source.red, source.green, source.blue}, dm[3] = {destination.red, destination.green, destination.blue};
+    byteChannels_ = true;
+    for (int c = 0; c < 3; ++c) {
+      sourceShift_[c] = byteShift(sm[c]);
+      destinationShift_[c] = byteShift(dm[c]);
+      byteChannels_ = byteChannels_ && sourceShift_[c] >= 0 && destinationShift_[c] >= 0;
+    }
+  }
   object_.iUniq = 0;  // translations are made per call; none is worth caching
   std::lock_guard<std::mutex> guard(Xlates().lock);
   Xlates().live[&object_] = this;
@@ -115,6 +126,10 @@ ULONG Xlate::Translate(ULONG pixel) const {
   if (!table_.empty()) return pixel < table_.size() ? table_[pixel] : 0;
   if (object_.flXlate & XO_TRIVIAL) return pixel;
   if (background_ != kNoBackground) return ColorOfPixel(source_, pixel) == background_ ? 1 : 0;
+  if (byteChannels_)
+    return ((pixel >> sourceShift_[0]) & 0xFF) << destinationShift_[0] |
+           ((pixel >> sourceShift_[1]) & 0xFF) << destinationShift_[1] |
+           ((pixel >> sourceShift_[2]) & 0xFF) << destinationShift_[2];
   return PixelOfColor(destination_, ColorOfPixel(source_, pixel));
 }
 
