@@ -198,6 +198,46 @@ TEST(EngBitBlt, TranslatesSourcePixelsIntoTheDestinationFormat) {
   EXPECT_EQ(wide.Get(7, 0), 0x00FFFFu);
 }
 
+TEST(EngBitBlt, EveryFormatCopiesAndInvertsItsPixelValues) {
+  // Each format, top-down and bottom-up, copied at an odd offset and then inverted in place.
+  const ULONG formats[] = {BMF_1BPP, BMF_4BPP, BMF_8BPP, BMF_16BPP, BMF_24BPP, BMF_32BPP};
+  const ULONG bits[] = {1, 4, 8, 16, 24, 32};
+  for (size_t f = 0; f < 6; ++f) {
+    for (FLONG fl : {FLONG{BMF_TOPDOWN}, FLONG{0}}) {
+      SCOPED_TRACE(testing::Message() << "format " << formats[f] << " flags " << fl);
+      const ULONG mask = bits[f] == 32 ? 0xFFFFFFFFu : (1u << bits[f]) - 1;
+      Bitmap s(9, 3, formats[f], fl), d(13, 4, formats[f], fl ^ BMF_TOPDOWN);
+      for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 9; ++x) s.Set(x, y, (0x9E3779B9u * static_cast<ULONG>(x + 9 * y + 1)) & mask);
+      RECTL rect{3, 1, 12, 4};
+      POINTL from{0, 0};
+      ASSERT_TRUE(EngCopyBits(d.so, s.so, nullptr, nullptr, &rect, &from));
+      ASSERT_TRUE(EngBitBlt(d.so, nullptr, nullptr, nullptr, nullptr, &rect, nullptr, nullptr, nullptr, nullptr, 0x5555));
+      for (LONG y = 0; y < 4; ++y)
+        for (LONG x = 0; x < 13; ++x) {
+          const bool inside = x >= 3 && x < 12 && y >= 1;
+          const ULONG expected = inside ? ~s.Get(x - 3, y - 1) & mask : 0;
+          ASSERT_EQ(d.Get(x, y), expected) << x << "," << y;
+        }
+    }
+  }
+  // 24-bit colours into 16-bit 5-6-5 and 32-bit 8-8-8 pixels.
+  const PaletteInfo rgb565 = Masks(PAL_BITFIELDS, 0xF800, 0x07E0, 0x001F);
+  const PaletteInfo rgbx = Masks(PAL_BITFIELDS, 0xFF0000, 0xFF00, 0xFF);
+  Bitmap c(2, 1, BMF_24BPP), h(2, 1, BMF_16BPP), w(2, 1, BMF_32BPP);
+  c.Set(0, 0, 0xFF0000);  // red: the high byte of a BGR pixel value
+  c.Set(1, 0, 0x00FF00);
+  Xlate to565(kBgr, rgb565), toX(kBgr, rgbx);
+  RECTL two{0, 0, 2, 1};
+  POINTL from{0, 0};
+  ASSERT_TRUE(EngCopyBits(h.so, c.so, nullptr, to565.Object(), &two, &from));
+  ASSERT_TRUE(EngCopyBits(w.so, c.so, nullptr, toX.Object(), &two, &from));
+  EXPECT_EQ(h.Get(0, 0), 0xF800u);
+  EXPECT_EQ(h.Get(1, 0), 0x07E0u);
+  EXPECT_EQ(w.Get(0, 0), 0xFF0000u);
+  EXPECT_EQ(w.Get(1, 0), 0x00FF00u);
+}
+
 TEST(EngBitBlt, CallerRowsOfAnyStrideTopDownAndBottomUp) {
   // A 3 x 2 24-bit bitmap over rows of 11 bytes (9 used), bottom-up: the top row is last in memory.
   std::vector<BYTE> bits(22, 0x11);
