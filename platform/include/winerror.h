@@ -90,3 +90,11 @@
 #define E_INVALIDARG    ((HRESULT)0x80070057L)
 #define SUCCEEDED(hr)   (((HRESULT)(hr)) >= 0)
 #define FAILED(hr)      (((HRESULT)(hr)) < 0)
+// windows and classes
+#define ERROR_INVALID_INDEX          1413L
+#define ERROR_CLASS_ALREADY_EXISTS   1410L
+#define ERROR_CLASS_DOES_NOT_EXIST   1411L
+#define ERROR_CLASS_HAS_WINDOWS      1412L
+#define ERROR_CANNOT_FIND_WND_CLASS  1407L
+#define ERROR_TLW_WITH_WSCHILD       1406L
+#define ERROR_TIMEOUT                1460L
