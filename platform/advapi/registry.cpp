@@ -2,10 +2,10 @@
 // HKEY_USERS (HKEY_CURRENT_USER is HKEY_USERS\<user>, HKEY_CLASSES_ROOT is
 // HKEY_LOCAL_MACHINE\Software\Classes), kept in C:\Windows\System32\config\REGISTRY.dat.
 //
-// Every call works on the file's current state: it takes a lock on the config folder (shared to
-// read, exclusive to change), loads the file again when its inode, size or time changed since this
-// process last read it, and a change is written back at once (temporary file and rename) before the
-// lock is released. So separate processes of one machine see one registry.
+// Every call works on the file's current state: it loads the file again when its inode, size or
+// time changed since this process last read it, and a change is written back at once (temporary
+// file and rename) under an exclusive lock on the config folder. So separate processes of one
+// machine see one registry (see Session for what a call costs).
 //
 // The file (all numbers little-endian):
 //   "PHREG01\n"                         8 bytes
@@ -274,17 +274,41 @@ Stamp StampOf(const std::string& host) {
   return s;
 }
 
+Stamp StampOf(const struct stat& st) {
+  Stamp s;
+  s.exists = true;
+  s.dev = st.st_dev;
+  s.ino = st.st_ino;
+  s.size = st.st_size;
+  s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  return s;
+}
+
 std::mutex g_lock;
 Hive g_hive;
-std::string g_loadedFrom;
+std::string g_root;        // the machine folder the hive was read for
+std::string g_loadedFrom;  // the registry file's resolved host path
 Stamp g_stamp;
 bool g_valid = false;
 
-// One registry call: the process lock, the folder lock across processes, and the hive brought up
-// to date with the file.
+// One registry call: the process lock, and the hive brought up to date with the file.
+//
+// The driver makes hundreds of registry calls per job, nearly all of them reads. A read whose file
+// is still the one this process read last (same machine folder; same device, inode, size and
+// time at its resolved path) is answered from the hive at the cost of one stat. Anything else
+// (another file, a changed one, none yet) resolves the path again with every link check of the
+// machine folder and reads the file. A write always resolves again and holds the folder lock
+// across processes from reading the file to replacing it, so that writers of other processes do not
+// lose each other's changes; the change is in the file when the call returns. Readers need no lock:
+// a change replaces the file whole with a rename, so a read sees the old file or the new one.
 class Session {
  public:
   explicit Session(bool write) : guard_(g_lock), write_(write) {
+    std::string root = MachineRoot();
+    if (!write && g_valid && g_root == root && StampOf(g_loadedFrom) == g_stamp) {
+      host_ = g_loadedFrom;
+      return;
+    }
     std::string host;
     error_ = ResolvePath(kRegistryFile, PathUse::kTarget, &host);
     if (error_ != ERROR_SUCCESS && write && error_ == ERROR_PATH_NOT_FOUND) {
@@ -301,19 +325,28 @@ class Session {
       return;
     }
     host_ = host;
-    std::string dir = host.substr(0, host.rfind('/'));
-    lockFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (lockFd_ >= 0) {
-      while (flock(lockFd_, write ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
+    if (write) {
+      std::string dir = host.substr(0, host.rfind('/'));
+      lockFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (lockFd_ >= 0) {
+        while (flock(lockFd_, LOCK_EX) != 0 && errno == EINTR) {}
+      }
     }
     Stamp now = StampOf(host);
-    if (!g_valid || g_loadedFrom != host || !(now == g_stamp)) {
+    if (!g_valid || g_root != root || g_loadedFrom != host || !(now == g_stamp)) {
       std::string bytes;
       DWORD err;
       struct stat st;
-      // A file larger than any registry we write is not read at all.
-      if (now.exists && ReadWholeFile(host, &bytes, &st, &err, size_t(256) << 20)) LoadHive(bytes, &g_hive);
-      else g_hive.Reset();
+      // A file larger than any registry we write is not read at all. The stamp is the one of the
+      // file that was read, which a writer may have replaced since the stat above.
+      if (now.exists && ReadWholeFile(host, &bytes, &st, &err, size_t(256) << 20)) {
+        LoadHive(bytes, &g_hive);
+        now = StampOf(st);
+      } else {
+        g_hive.Reset();
+        if (now.exists) now = Stamp{};  // unreadable: read again next time
+      }
+      g_root = root;
       g_loadedFrom = host;
       g_stamp = now;
       g_valid = true;

@@ -6,10 +6,12 @@
 // driver reads thousands of keys from its description files at start-up, so a cached lookup costs
 // one stat and two hash lookups.
 //
-// A write edits the lines of the file in place, keeping every other line (comments and blank lines
-// included) and their order, and replaces the file at once through a temporary file and a rename,
-// while holding a lock on the file's folder so that writers of other processes do not lose each
-// other's changes.
+// A write edits the lines of the file, keeping every other line (comments and blank lines included)
+// and their order, and writes the file at once, before the call returns: an existing file is
+// rewritten in place, a new one is made through a temporary file and a rename. A writer holds an
+// exclusive lock on the file's folder from reading the file to writing it, so that writers of other
+// processes do not lose each other's changes; a reader holds a shared one while it reads a file
+// whole, so that it never sees half of a rewrite.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -79,20 +81,24 @@ std::vector<std::u16string> DecodeProfileText(const std::string& bytes, ProfileE
     text = Utf8ToUtf16(std::string_view(bytes).substr(3));
   } else {
     *encoding = ProfileEncoding::kAnsi;
-    text = AnsiToWide(bytes);
+    // Description files are plain ASCII, which every ANSI code page keeps as it is: they are widened
+    // directly, and only a file with other bytes goes through the code page.
+    bool ascii = true;
+    for (size_t i = 0; i < n && ascii; ++i) ascii = b[i] < 0x80;
+    if (ascii) text.assign(bytes.begin(), bytes.end());
+    else text = AnsiToWide(bytes);
   }
   // Lines end with CR LF, LF alone or CR alone, as Windows splits them (a file saved by an editor
   // that ends lines with CR alone is still read line by line).
   std::vector<std::u16string> lines;
   size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == npos) {
-      lines.emplace_back(text, start, npos);
-      break;
-    }
+  const size_t size = text.size();
+  while (start < size) {
+    size_t end = start;
+    while (end < size && text[end] != u'\r' && text[end] != u'\n') ++end;
     lines.emplace_back(text, start, end - start);
-    start = end + (text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n' ? 2 : 1);
+    if (end == size) break;
+    start = end + (text[end] == u'\r' && end + 1 < size && text[end + 1] == u'\n' ? 2 : 1);
   }
   return lines;
 }
@@ -322,6 +328,8 @@ struct Cached {
   std::string host;
   Stamp stamp;
   std::shared_ptr<const ProfileFile> file;
+  std::string bytes;     // the file as it was read or written
+  bool recheck = false;  // flushed: the bytes decide, not the stamp, whether the parse still stands
 };
 
 std::mutex g_lock;
@@ -340,23 +348,29 @@ bool IsAbsolute(const std::u16string& path) {
 }
 
 // The cache key of a profile path: the machine, the current directory for a relative path, and the
-// path upper-cased. The last one is remembered, as the driver asks for one file many times running.
+// path upper-cased. The last few are remembered, as the driver reads its description files and
+// KELV.INI by turns, many keys of each. Called with g_lock held.
 const std::string& CacheKey(const std::u16string& path) {
-  static struct {
+  struct Recent {
     std::u16string path;
     std::string root;
     std::u16string cwd;
     std::string key;
-  } last;
+  };
+  static Recent recent[8];
+  static size_t next = 0;
   std::string root = MachineRoot();
   bool absolute = IsAbsolute(path);
   std::u16string cwd = absolute ? std::u16string() : CurrentWindowsDirectory();
-  if (!last.key.empty() && last.path == path && last.root == root && last.cwd == cwd) return last.key;
-  last.path = path;
-  last.root = root;
-  last.cwd = cwd;
-  last.key = root + '\n' + Utf16ToUtf8(cwd) + '\n' + Utf16ToUtf8(Upper(path));
-  return last.key;
+  for (const Recent& r : recent)
+    if (!r.key.empty() && r.path == path && r.root == root && r.cwd == cwd) return r.key;
+  Recent& r = recent[next];
+  next = (next + 1) % (sizeof recent / sizeof recent[0]);
+  r.path = path;
+  r.root = root;
+  r.cwd = cwd;
+  r.key = root + '\n' + Utf16ToUtf8(cwd) + '\n' + Utf16ToUtf8(Upper(path));
+  return r.key;
 }
 
 std::shared_ptr<const ProfileFile> EmptyProfile() {
@@ -364,55 +378,16 @@ std::shared_ptr<const ProfileFile> EmptyProfile() {
   return empty;
 }
 
-// The cached parse of a file when the file is still the one that was parsed.
-std::shared_ptr<const ProfileFile> FreshFromCache(const std::string& key, const std::string* host = nullptr) {
-  auto it = g_cache.find(key);
-  if (it == g_cache.end() || (host && it->second.host != *host)) return nullptr;
-  // Same inode, size and time as when it was resolved inside the machine and parsed: the parse
-  // still stands and the path need not be resolved again.
-  struct stat st;
-  if (stat(it->second.host.c_str(), &st) == 0 && StampOf(st) == it->second.stamp) return it->second.file;
-  g_cache.erase(it);
-  return nullptr;
-}
-
-// Reads and parses a resolved file; null with *error when it cannot be read.
-std::shared_ptr<ProfileFile> ReadProfile(const std::string& host, struct stat* st, DWORD* error) {
-  std::string bytes;
-  if (!ReadWholeFile(host, &bytes, st, error)) return nullptr;
-  auto file = std::make_shared<ProfileFile>();
-  file->exists = true;
-  file->lines = DecodeProfileText(bytes, &file->encoding);
-  file->Parse();
-  return file;
-}
-
-// The parsed file (an empty one when it cannot be read; *error says why). Called with g_lock held.
-std::shared_ptr<const ProfileFile> Load(const std::u16string& path, DWORD* error) {
-  *error = ERROR_SUCCESS;
-  const std::string& key = CacheKey(path);
-  if (auto cached = FreshFromCache(key)) return cached;
-  std::string host;
-  DWORD err = ResolvePath(path, PathUse::kTarget, &host);
-  struct stat st;
-  std::shared_ptr<ProfileFile> file;
-  if (err == ERROR_SUCCESS) file = ReadProfile(host, &st, &err);
-  if (!file) {
-    *error = err == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : err;
-    return EmptyProfile();
-  }
-  g_cache[key] = Cached{host, StampOf(st), file};
-  return file;
-}
-
-// Holds an exclusive lock on a folder while a profile in it is read, changed and replaced.
+// A lock across processes on the folder of a profile: exclusive while a writer reads, changes and
+// rewrites a profile in it, shared while a reader reads one whole (a writer rewrites in place).
 class FolderLock {
  public:
-  explicit FolderLock(const std::string& host) {
+  enum Kind { kRead, kWrite };
+  FolderLock(const std::string& host, Kind kind) {
     std::string dir = host.substr(0, host.rfind('/'));
     fd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {}
+      while (flock(fd_, kind == kWrite ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
     }
   }
   ~FolderLock() {
@@ -424,6 +399,125 @@ class FolderLock {
  private:
   int fd_ = -1;
 };
+
+// The cached parse of a file when the file is still the one that was parsed; *st is the file's
+// state then. `host` is given by a writer, which holds the folder's lock already.
+std::shared_ptr<const ProfileFile> FreshFromCache(const std::string& key, struct stat* st,
+                                                  const std::string* host = nullptr) {
+  auto it = g_cache.find(key);
+  if (it == g_cache.end() || (host && it->second.host != *host)) return nullptr;
+  Cached& c = it->second;
+  // Same inode, size and time as when it was resolved inside the machine and parsed: the parse
+  // still stands and the path need not be resolved again.
+  if (stat(c.host.c_str(), st) == 0 && StampOf(*st) == c.stamp) {
+    if (!c.recheck) return c.file;
+    // After a flush the file's bytes are compared with those parsed (a rewrite within the time
+    // stamp's granularity can keep size, time and a reused inode); the same bytes keep the parse.
+    std::string bytes;
+    DWORD err;
+    bool read;
+    if (host) {
+      read = ReadWholeFile(c.host, &bytes, st, &err);
+    } else {
+      FolderLock lock(c.host, FolderLock::kRead);
+      read = ReadWholeFile(c.host, &bytes, st, &err);
+    }
+    if (read && bytes == c.bytes) {
+      c.recheck = false;
+      c.stamp = StampOf(*st);
+      return c.file;
+    }
+  }
+  g_cache.erase(it);
+  return nullptr;
+}
+
+// Reads and parses a resolved file; null with *error when it cannot be read.
+std::shared_ptr<ProfileFile> ReadProfile(const std::string& host, struct stat* st, std::string* bytes, DWORD* error) {
+  if (!ReadWholeFile(host, bytes, st, error)) return nullptr;
+  auto file = std::make_shared<ProfileFile>();
+  file->exists = true;
+  file->lines = DecodeProfileText(*bytes, &file->encoding);
+  file->Parse();
+  return file;
+}
+
+// The parsed file (an empty one when it cannot be read; *error says why). Called with g_lock held.
+std::shared_ptr<const ProfileFile> Load(const std::u16string& path, DWORD* error) {
+  *error = ERROR_SUCCESS;
+  const std::string& key = CacheKey(path);
+  struct stat st;
+  if (auto cached = FreshFromCache(key, &st)) return cached;
+  std::string host;
+  DWORD err = ResolvePath(path, PathUse::kTarget, &host);
+  std::shared_ptr<ProfileFile> file;
+  std::string bytes;
+  if (err == ERROR_SUCCESS) {
+    FolderLock lock(host, FolderLock::kRead);
+    file = ReadProfile(host, &st, &bytes, &err);
+  }
+  if (!file) {
+    *error = err == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : err;
+    return EmptyProfile();
+  }
+  g_cache[key] = Cached{host, StampOf(st), file, std::move(bytes)};
+  return file;
+}
+
+// Rewrites an existing profile in place, as Windows does: far cheaper than a new file and a rename
+// (which makes the file system write the new file out at once), and visible to every process when
+// it returns. Only a regular file with no other name is rewritten (opened without following a link,
+// inside the machine folder); anything else is replaced by a new file instead, so a hard link can
+// never carry the change to a file outside. The space is taken before any byte changes, so a full
+// disk fails the write with the file as it was. *now is the file's state after the write, whose
+// time is moved on when the clock did not (so that the change is seen by every cached parse).
+enum class InPlace { kDone, kNotPossible, kFailed };
+
+InPlace RewriteInPlace(const std::string& host, const std::string& bytes, struct stat* now, DWORD* error) {
+  int fd = OpenInMachine(host, O_WRONLY | O_NOFOLLOW);
+  if (fd < 0) return InPlace::kNotPossible;
+  struct stat before;
+  if (fstat(fd, &before) != 0 || !S_ISREG(before.st_mode) || before.st_nlink != 1) {
+    close(fd);
+    return InPlace::kNotPossible;
+  }
+  auto fail = [&](int err) {
+    *error = ErrorFromErrno(err, host);
+    close(fd);
+    return InPlace::kFailed;
+  };
+  off_t size = static_cast<off_t>(bytes.size());
+  if (size > before.st_size) {
+    int rc = posix_fallocate(fd, 0, size);
+    if (rc == EOPNOTSUPP || rc == ENOSYS || rc == EINVAL) {
+      close(fd);
+      return InPlace::kNotPossible;
+    }
+    if (rc != 0) return fail(rc);
+  }
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  if (ftruncate(fd, size) != 0 || fstat(fd, now) != 0) return fail(errno);
+  if (now->st_mtim.tv_sec == before.st_mtim.tv_sec && now->st_mtim.tv_nsec == before.st_mtim.tv_nsec) {
+    timespec times[2];
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = before.st_mtim;
+    if (++times[1].tv_nsec == 1000000000L) {
+      times[1].tv_nsec = 0;
+      ++times[1].tv_sec;
+    }
+    if (futimens(fd, times) != 0 || fstat(fd, now) != 0) return fail(errno);
+  }
+  if (close(fd) != 0) {
+    *error = ErrorFromErrno(errno, host);
+    return InPlace::kFailed;
+  }
+  return InPlace::kDone;
+}
 
 // Brings the file up to date (under the folder lock), applies `edit` to a copy of its lines and
 // writes the result back when it changed. `edit(const ProfileFile&, lines*)` returns whether it did.
@@ -439,15 +533,13 @@ BOOL Modify(LPCWSTR fileName, Edit edit) {
     SetLastError(err);
     return FALSE;
   }
-  FolderLock folderLock(host);
+  FolderLock folderLock(host, FolderLock::kWrite);
   const std::string key = CacheKey(path);
-  std::shared_ptr<const ProfileFile> current = FreshFromCache(key, &host);
   struct stat st;
-  if (current) {
-    if (stat(host.c_str(), &st) != 0) current = nullptr;
-  }
+  std::shared_ptr<const ProfileFile> current = FreshFromCache(key, &st, &host);
   if (!current) {
-    current = ReadProfile(host, &st, &err);
+    std::string bytes;
+    current = ReadProfile(host, &st, &bytes, &err);
     if (!current && err != ERROR_FILE_NOT_FOUND) {
       SetLastError(err);
       return FALSE;
@@ -473,14 +565,24 @@ BOOL Modify(LPCWSTR fileName, Edit edit) {
   next->Parse();
   next->exists = true;
   std::string out = EncodeProfileText(next->lines, next->encoding);
-  mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-  if (!ReplaceFileContents(host, out, mode, &err)) {
+  struct stat now;
+  InPlace done = exists ? RewriteInPlace(host, out, &now, &err) : InPlace::kNotPossible;
+  if (done == InPlace::kFailed) {
     SetLastError(err);
     return FALSE;
   }
-  struct stat now;
-  if (stat(host.c_str(), &now) == 0) g_cache[key] = Cached{host, StampOf(now), next};
-  else g_cache.erase(key);
+  if (done == InPlace::kNotPossible) {
+    mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+    if (!ReplaceFileContents(host, out, mode, &err)) {
+      SetLastError(err);
+      return FALSE;
+    }
+    if (stat(host.c_str(), &now) != 0) {
+      g_cache.erase(key);
+      return TRUE;
+    }
+  }
+  g_cache[key] = Cached{host, StampOf(now), next, std::move(out)};
   return TRUE;
 }
 
@@ -646,6 +748,17 @@ void FlushProfileCache() {
   g_cache.clear();
 }
 
+namespace {
+
+// The flush of one file: its next read compares the file's bytes with those parsed.
+void RecheckProfile(LPCWSTR fileName) {
+  std::lock_guard<std::mutex> guard(g_lock);
+  auto it = g_cache.find(CacheKey(ProfileWindowsPath(fileName)));
+  if (it != g_cache.end()) it->second.recheck = true;
+}
+
+}  // namespace
+
 }  // namespace platform
 
 using namespace platform;
@@ -727,8 +840,9 @@ extern "C" BOOL WINAPI WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpK
   if (!lpAppName) {
     if (!lpKeyName && !lpString) {
       // Windows keeps written profiles in a cache that this call flushes; ours are written at
-      // once, so only the parsed copies are dropped.
-      FlushProfileCache();
+      // once, so the call only makes sure that the next read of that file sees the file as it
+      // is now. The driver flushes before many reads; the parse is kept when the file is unchanged.
+      RecheckProfile(lpFileName);
       return TRUE;
     }
     SetLastError(ERROR_FILE_NOT_FOUND);

@@ -434,6 +434,64 @@ TEST_F(ProfileWrite, AnotherWritersChangeIsSeen) {
   EXPECT_EQ(Get(u"s", u"k", f), u"<none>");
 }
 
+// An existing file is rewritten in place, as Windows does; a file that has another name as well
+// (a hard link, perhaps to a file outside the machine) is replaced instead, so the other name
+// keeps what it had.
+TEST_F(ProfileWrite, ExistingFilesAreRewrittenInPlaceUnlessLinked) {
+  const std::string host = m_.host("ProgramData/kept.ini");
+  ASSERT_TRUE(TestMachine::WriteFile(host, "[s]\r\nk=old\r\n"));
+  struct stat before, after;
+  ASSERT_EQ(stat(host.c_str(), &before), 0);
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"a longer value than before", u"C:\\ProgramData\\kept.ini"));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"short", u"C:\\ProgramData\\kept.ini"));
+  ASSERT_EQ(stat(host.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(Bytes("ProgramData/kept.ini"), "[s]\r\nk=short\r\n");
+
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kelv-outside-XXXXXX").string();
+  ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+  const std::string outside = tmpl + "/other.ini";
+  ASSERT_TRUE(TestMachine::WriteFile(outside, "[s]\r\nk=outside\r\n"));
+  if (link(outside.c_str(), m_.host("ProgramData/linked.ini").c_str()) != 0) {
+    std::filesystem::remove_all(tmpl);
+    GTEST_SKIP() << "no hard link between the temporary folder and the machine folder";
+  }
+  EXPECT_TRUE(WritePrivateProfileStringW(u"s", u"k", u"inside", u"C:\\ProgramData\\linked.ini"));
+  EXPECT_EQ(Get(u"s", u"k", u"C:\\ProgramData\\linked.ini"), u"inside");
+  EXPECT_EQ(TestMachine::ReadFile(outside), "[s]\r\nk=outside\r\n");
+  std::filesystem::remove_all(tmpl);
+}
+
+// A reader in another process never sees half of a rewrite: every read finds the section whole,
+// with one of the values written.
+TEST_F(ProfileWrite, ReadersNeverSeeHalfARewrite) {
+  const char16_t* f = u"C:\\ProgramData\\flip.ini";
+  const std::u16string longValue(30000, u'x');
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"first", u"1", f));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"v", u"short", f));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"s", u"last", u"2", f));
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    bool ok = true;
+    for (int i = 0; i < 400; ++i) ok = WritePrivateProfileStringW(u"s", u"v", i % 2 ? u"short" : longValue.c_str(), f) && ok;
+    _exit(ok ? 0 : 1);
+  }
+  const std::u16string shortSection = u"first=1\0v=short\0last=2\0"s;
+  const std::u16string longSection = u"first=1\0v="s + longValue + u"\0last=2\0"s;
+  int bad = 0;
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<WCHAR> buf(65536);
+    DWORD n = GetPrivateProfileSectionW(u"s", buf.data(), static_cast<DWORD>(buf.size()), f);
+    std::u16string section(buf.data(), n);
+    if (section != shortSection && section != longSection) ++bad;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(bad, 0);
+}
+
 TEST_F(ProfileWrite, ConcurrentWritersLoseNoKeys) {
   const char16_t* f = u"C:\\ProgramData\\busy.ini";
   constexpr int kWriters = 4, kKeys = 25;
