@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -58,6 +59,19 @@ std::string FamilyFor(std::string face) {
   return face;
 }
 
+// Our own fontconfig configuration (loaded once, freed when the process ends), so that no
+// library-wide default configuration is left behind.
+FcConfig* Fontconfig() {
+  static FcConfig* config = [] {
+    FcConfig* c = FcInitLoadConfigAndFonts();
+    std::atexit([] {
+      if (FcConfig* p = Fontconfig()) FcConfigDestroy(p);
+    });
+    return c;
+  }();
+  return config;
+}
+
 // The font file and face index fontconfig chooses for a family, weight and slant.
 bool MatchFile(const std::string& family, int weight, bool italic, bool fixedPitch, std::string* file, int* index,
                std::string* matchedFamily) {
@@ -67,10 +81,10 @@ bool MatchFile(const std::string& family, int weight, bool italic, bool fixedPit
   FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcConfigSubstitute(Fontconfig(), pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   FcResult result;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPattern* match = FcFontMatch(Fontconfig(), pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return false;
   FcChar8* path = nullptr;
