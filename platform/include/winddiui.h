@@ -75,3 +75,117 @@ typedef int (WINAPI* PFN_DrvDocumentEvent)(HANDLE hPrinter, HDC hdc, int iEsc, U
 #ifdef __cplusplus
 }
 #endif
+
+// ---------------------------------------------------------------------------------------------
+// Device capabilities, device-mode conversion and job attributes: the spooler and applications
+// ask the library about the printer and its device modes
+// ---------------------------------------------------------------------------------------------
+
+// DrvConvertDevMode requests.
+#define CDM_CONVERT        0x01  // into the form of the output device mode
+#define CDM_CONVERT351     0x02  // into the form of the Windows NT 3.51 spooler
+#define CDM_DRIVER_DEFAULT 0x04  // the driver's default device mode
+
+// What the driver does itself when the spooler plays back an EMF job (DrvQueryJobAttributes).
+typedef struct _ATTRIBUTE_INFO_1 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+} ATTRIBUTE_INFO_1, *PATTRIBUTE_INFO_1;
+
+typedef struct _ATTRIBUTE_INFO_2 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+  DWORD dwColorOptimization;
+} ATTRIBUTE_INFO_2, *PATTRIBUTE_INFO_2;
+
+typedef struct _ATTRIBUTE_INFO_3 {
+  DWORD dwJobNumberOfPagesPerSide;
+  DWORD dwDrvNumberOfPagesPerSide;
+  DWORD dwNupBorderFlags;
+  DWORD dwJobPageOrderFlags;
+  DWORD dwDrvPageOrderFlags;
+  DWORD dwJobNumberOfCopies;
+  DWORD dwDrvNumberOfCopies;
+  DWORD dwColorOptimization;
+  short dmPrintQuality;
+  short dmYResolution;
+} ATTRIBUTE_INFO_3, *PATTRIBUTE_INFO_3;
+
+#ifdef __cplusplus
+static_assert(sizeof(ATTRIBUTE_INFO_1) == 28 && sizeof(ATTRIBUTE_INFO_2) == 32);
+static_assert(sizeof(ATTRIBUTE_INFO_3) == 36 && offsetof(ATTRIBUTE_INFO_3, dmPrintQuality) == 32);
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Printer events, driver upgrade and the print check: the spooler tells the library when a
+// printer of its driver is added, refreshed or deleted and when the driver is upgraded
+// ---------------------------------------------------------------------------------------------
+
+#define PRINTER_EVENT_ADD_CONNECTION          1
+#define PRINTER_EVENT_DELETE_CONNECTION       2
+#define PRINTER_EVENT_INITIALIZE              3   // a printer of the driver was added
+#define PRINTER_EVENT_DELETE                  4   // a printer of the driver is being deleted
+#define PRINTER_EVENT_CACHE_REFRESH           5
+#define PRINTER_EVENT_CACHE_DELETE            6
+#define PRINTER_EVENT_ATTRIBUTES_CHANGED      7
+#define PRINTER_EVENT_CONFIGURATION_CHANGE    8
+#define PRINTER_EVENT_ADD_CONNECTION_NO_UI    9
+#define PRINTER_EVENT_DELETE_CONNECTION_NO_UI 10
+#define PRINTER_EVENT_CONFIGURATION_UPDATE    11
+
+#define PRINTER_EVENT_FLAG_NO_UI 0x00000001
+
+// lParam of PRINTER_EVENT_ATTRIBUTES_CHANGED.
+typedef struct _PRINTER_EVENT_ATTRIBUTES_INFO {
+  DWORD cbSize;
+  DWORD dwOldAttributes;
+  DWORD dwNewAttributes;
+} PRINTER_EVENT_ATTRIBUTES_INFO, *PPRINTER_EVENT_ATTRIBUTES_INFO;
+
+typedef struct _DRIVER_UPGRADE_INFO_1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;  // the folder that holds the files of the replaced driver
+} DRIVER_UPGRADE_INFO_1, *PDRIVER_UPGRADE_INFO_1;
+
+typedef struct _DEVQUERYPRINT_INFO {
+  WORD cbSize;
+  WORD Level;
+  HANDLE hPrinter;
+  DEVMODEW* pDevMode;
+  LPWSTR pszErrorStr;
+  DWORD cchErrorStr;
+  DWORD cchNeeded;
+} DEVQUERYPRINT_INFO, *PDEVQUERYPRINT_INFO;
+
+#ifdef __cplusplus
+static_assert(sizeof(DRIVER_UPGRADE_INFO_1) == 16);
+static_assert(sizeof(DEVQUERYPRINT_INFO) == 40 && offsetof(DEVQUERYPRINT_INFO, cchErrorStr) == 32);
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef DWORD (WINAPI* PFN_DrvDeviceCapabilities)(HANDLE hPrinter, PWSTR pDeviceName, WORD iDevCap, PVOID pvOutput,
+                                                  PDEVMODEW pDevMode);
+typedef BOOL (WINAPI* PFN_DrvConvertDevMode)(LPWSTR pPrinterName, PDEVMODEW pdmIn, PDEVMODEW pdmOut, PLONG pcbNeeded,
+                                             DWORD fMode);
+typedef BOOL (WINAPI* PFN_DrvQueryJobAttributes)(HANDLE hPrinter, PDEVMODEW pDevMode, DWORD dwLevel,
+                                                 LPBYTE lpAttributeInfo);
+typedef BOOL (WINAPI* PFN_DrvPrinterEvent)(LPWSTR pPrinterName, INT DriverEvent, DWORD Flags, LPARAM lParam);
+typedef BOOL (WINAPI* PFN_DrvUpgradePrinter)(DWORD Level, LPBYTE pDriverUpgradeInfo);
+typedef BOOL (WINAPI* PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO pDQPInfo);
+
+#ifdef __cplusplus
+}
+#endif

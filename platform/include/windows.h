@@ -13,5 +13,7 @@
 #include "libloaderapi.h"
 #include "winver.h"
 #include "eventlogapi.h"
+#include "securitybaseapi.h"
 #include "wingdi.h"
+#include "devicecaps.h"
 #include "winuser.h"
