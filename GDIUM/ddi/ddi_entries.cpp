@@ -11,6 +11,7 @@
 #include "job/job_data_escape.h"
 #include "job/pdev_reset.h"
 #include "raster/blit_clip.h"
+#include "raster/render_brush.h"
 #include "raster/tiled_stretch.h"
 #include "record/render_device.h"
 #include "vector/blit_dispatch.h"
@@ -183,14 +184,14 @@ BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL*) {
 
 // ---- drawing ----
 
-ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG, ULONG, ULONG*) {
-  (void)IsValidRenderDevice(AsDevice(dhpdev));
-  return 0;  // LATER: the halftoning code's DrvDitherColor (0: GDI takes the solid colour)
+ULONG APIENTRY DrvDitherColor(DHPDEV dhpdev, ULONG iMode, ULONG rgb, ULONG* pul) {
+  return DitherColorPattern(AsDevice(dhpdev), iMode, rgb, pul);
 }
 
-BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ*, SURFOBJ* psoTarget, SURFOBJ*, SURFOBJ*, XLATEOBJ*, ULONG) {
+BOOL APIENTRY DrvRealizeBrush(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern, SURFOBJ* psoMask,
+                              XLATEOBJ* pxlo, ULONG iHatch) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvRealizeBrush), kGuardRealizeBrush, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(psoTarget);  // LATER: RealizeBrush
+    return RealizeBrush(pbo, psoTarget, psoPattern, psoMask, pxlo, iHatch) != nullptr;
   });
 }
 

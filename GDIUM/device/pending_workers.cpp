@@ -42,34 +42,6 @@ void ResetLabelDirectionCache(RenderDevice* device) {
   text->labelDirectionState = -1;
 }
 
-// STAND-IN (halftoning): the tone table's own thresholds, cell by cell.
-BOOL CreateDitherMatrix(RenderDevice* device) {
-  if (device == nullptr || device->toneTable == nullptr) return FALSE;
-  const ToneTable* tone = device->toneTable;
-  if (tone->cellWidth <= 0 || tone->cellHeight <= 0 ||
-      tone->cellWidth * tone->cellHeight > static_cast<LONG>(sizeof(tone->thresholds)))
-    return FALSE;
-  device->ditherWidth = tone->cellWidth;
-  device->ditherHeight = tone->cellHeight;
-  device->ditherMatrix = const_cast<BYTE*>(tone->thresholds);
-  return TRUE;
-}
-
-// STAND-IN (halftoning): the solid brush is one global block while nothing else builds it.
-void FreeSolidBrushCache(RenderDevice* device) {
-  if (device == nullptr) return;
-  if (device->solidBrush != nullptr) GlobalFree(device->solidBrush);
-  device->solidBrush = nullptr;
-  device->solidBrushId = -1;
-}
-
-// STAND-IN (halftoning): the brush block is one global block while nothing else builds it.
-void FreeBrushBlock(RenderDevice* device) {
-  if (device == nullptr) return;
-  if (device->commandState.brushBlock != nullptr) GlobalFree(device->commandState.brushBlock);
-  device->commandState.brushBlock = nullptr;
-}
-
 // STAND-IN (band pipeline): every cell at the origin.
 void GetNupCellOrigin(const RenderDevice*, LONG, POINTL* origin) {
   if (origin != nullptr) {

@@ -1,8 +1,7 @@
 // STAND-INS for workers of the drawing, text, banding and page code that the device life cycle
 // calls but that are written with those parts of the renderer. Each one here does the neutral
-// thing (no resident fonts, cell 0 at the origin, the tone table's own thresholds as the dither
-// matrix, no sheet or band pending), so that a device can be created, given a surface and
-// released before that code exists.
+// thing (no resident fonts, cell 0 at the origin, no sheet or band pending), so that a device can
+// be created, given a surface and released before that code exists.
 //
 // When the real worker is written, delete its stand-in from pending_workers.cpp and declare it in
 // the header of its own code instead; the callers keep their calls.
@@ -25,14 +24,10 @@ DWORD CountTrueTypeStandInFonts(const RenderDevice* device);
 // state -1) so that the next label sends its direction; called after the printer data are read.
 void ResetLabelDirectionCache(RenderDevice* device);
 
-// Halftoning: builds the device's dither matrix from its tone table; the stand-in uses the tone
-// table's own threshold cell (which DisablePDEV then does not free). FALSE without a tone table or
-// with a cell that does not fit its threshold area.
-BOOL CreateDitherMatrix(RenderDevice* device);
-// Frees the renderer's own solid-colour brush and forgets its identifier.
-void FreeSolidBrushCache(RenderDevice* device);
-// Frees the brush block of the pattern cache in the command state.
-void FreeBrushBlock(RenderDevice* device);
+// Halftoning (the dither matrix) and the device's brush memory have their own code now; their
+// callers here still reach them through this header.
+#include "device/brush_memory.h"
+#include "device/dither_matrix.h"
 
 // Band pipeline: the pixel origin of N-up cell n on the sheet; the stand-in puts every cell at the
 // origin.

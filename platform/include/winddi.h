@@ -760,6 +760,13 @@ static_assert(sizeof(COLORADJUSTMENT) == 24 && offsetof(COLORADJUSTMENT, caRedGa
 // (red in the low byte) instead of realising a pattern.
 #define RB_DITHERCOLOR 0x80000000L
 
+// DrvDitherColor: iMode (the colour mode GDI asks for) and the answer.
+#define DM_DEFAULT    0x00000001
+#define DM_MONOCHROME 0x00000002
+#define DCR_SOLID     0   // GDI uses the nearest solid colour
+#define DCR_DRIVER    1   // the driver filled the dither pattern
+#define DCR_HALFTONE  2   // GDI halftones the colour itself
+
 // ---------------------------------------------------------------------------------------------
 // Engine services
 // ---------------------------------------------------------------------------------------------
