@@ -55,6 +55,7 @@ struct ComboState final : ControlState {
   bool extendedUi = false;
   HWND edit = nullptr;        // CBS_DROPDOWN / CBS_SIMPLE: the edit child (id 1001)
   int itemHeight = 16;
+  int droppedHeight = 0;      // the height the template gave: the field and its open list
 };
 
 struct ScrollState final : ControlState {

@@ -79,13 +79,14 @@ void UpdateDefaultButton(HWND dlg, HWND focus) {
 }  // namespace
 
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
-                              LPARAM param, bool modal) {
+                              LPARAM param, bool modal, DWORD styleOff, DWORD styleOn) {
   EnsureSystemClasses();
   DialogTemplate t;
   if (!data || !ParseDialogTemplate(data, size, &t)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  t.style = (t.style & ~styleOff) | styleOn;
   HFONT font = nullptr;
   int baseX = 0, baseY = 0;
   if (t.hasFont) font = CreateDialogFont(t);

@@ -302,6 +302,18 @@ void ShowSelectionInEdit(ComboState* s) {
   SendMessageW(s->edit, EM_SETSEL, 0, -1);
 }
 
+// A closed drop-down combo box is as high as its field, as on Windows; the list it opens (not
+// shown as a window here) takes the rest of the height the template gave.
+void FitField(HWND hwnd, ComboState* s) {
+  if ((GetWindowLongW(hwnd, GWL_STYLE) & 3) == CBS_SIMPLE) return;
+  RECT r;
+  GetWindowRect(hwnd, &r);
+  if (!s->droppedHeight) s->droppedHeight = r.bottom - r.top;
+  SetWindowPos(hwnd, nullptr, 0, 0, r.right - r.left, s->itemHeight + 8, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (s->edit) SetWindowPos(s->edit, nullptr, 3, 3, std::max<LONG>(0, r.right - r.left - 6 - GetSystemMetrics(SM_CXVSCROLL)),
+                            s->itemHeight + 2, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Drop(HWND hwnd, ComboState* s, bool down) {
   if (s->dropped == down) return;
   DWORD type = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & 3;
@@ -342,6 +354,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                                   hwnd, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kComboEditId)),
                                   LookupWindow(hwnd)->instance, nullptr);
       }
+      FitField(hwnd, s);
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -382,7 +395,8 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_GETDROPPEDCONTROLRECT:
       if (lParam) {
         GetWindowRect(hwnd, reinterpret_cast<RECT*>(lParam));
-        reinterpret_cast<RECT*>(lParam)->bottom += s->itemHeight * std::min(n, 8);
+        reinterpret_cast<RECT*>(lParam)->bottom =
+            reinterpret_cast<RECT*>(lParam)->top + std::max(s->droppedHeight, s->itemHeight + 8);
       }
       return TRUE;
     case CB_SETDROPPEDWIDTH: return CB_OKAY;
@@ -489,6 +503,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
       if (w) w->font = reinterpret_cast<HFONT>(wParam);
       s->itemHeight = FontItemHeight(reinterpret_cast<HFONT>(wParam));
       if (s->edit) SendMessageW(s->edit, WM_SETFONT, wParam, lParam);
+      FitField(hwnd, s);
       return 0;
     }
     case WM_PAINT: {

@@ -268,7 +268,7 @@ BOOL WINAPI PeekMessageW(LPMSG out, HWND hwnd, UINT lo, UINT hi, UINT remove) {
     return TRUE;
   }
   // WM_QUIT comes when nothing else is waiting.
-  if (q.quit && (lo == 0 && hi == 0 || (WM_QUIT >= lo && WM_QUIT <= hi))) {
+  if (q.quit && ((lo == 0 && hi == 0) || (WM_QUIT >= lo && WM_QUIT <= hi))) {
     if (out) *out = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, Now(), {0, 0}};
     if (remove & PM_REMOVE) q.quit = false;
     return TRUE;

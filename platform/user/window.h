@@ -153,8 +153,10 @@ std::vector<HWND> ModalStack();
 
 // The dialog manager (dialog.cpp): a dialog from template bytes, and the modal loop that runs
 // until `ended` says so (with nothing left to do it closes the window, then calls `giveUp`).
+// `styleOff` and `styleOn` change the template's style before the dialog is made (a property
+// sheet makes its pages child dialogs this way).
 HWND CreateDialogFromTemplate(HINSTANCE instance, const void* data, size_t size, HWND parent, DLGPROC proc,
-                              LPARAM param, bool modal);
+                              LPARAM param, bool modal, DWORD styleOff = 0, DWORD styleOn = 0);
 INT_PTR RunModalLoop(HWND hwnd, const std::function<bool()>& ended, const std::function<void()>& giveUp);
 
 // Processes posted and sent messages of the thread until the queue is empty; false when a

@@ -66,9 +66,10 @@ void PaintTree(HWND hwnd) {
   if (!w) return;
   w->needsPaint = false;
   std::vector<HWND> kids = w->children;
-  // The first child in the template is painted first, so that a group box lies under the
-  // controls it frames.
-  for (HWND c : kids) PaintTree(c);
+  // Back to front: the bottom of the z-order first, so that a window above its siblings (a
+  // property page over the sheet's tab control) is seen whole. A group box paints only its
+  // frame and caption, so the controls it frames stay visible under it.
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) PaintTree(*it);
 }
 
 }  // namespace
