@@ -2,6 +2,8 @@
 // templates and files in them.
 #include "model/resource_library.h"
 
+#include "model/driver_module.h"
+
 namespace {
 
 // Loaded single libraries. Process-wide and without a lock: libraries are loaded and freed on
@@ -308,6 +310,20 @@ HGLOBAL FindLocalizedDialogTemplate(HMODULE module, UINT templateId, LPCVOID* te
   }
   *templateOut = address;
   return loaded;
+}
+
+INT_PTR LocalizedDialogBoxParam(HINSTANCE instance, HMODULE module, UINT templateId, HWND parent,
+                                DLGPROC procedure, LPARAM param) {
+  UNREFERENCED_PARAMETER(instance);
+  LPCVOID dialogTemplate = NULL;
+  HGLOBAL resource = FindLocalizedDialogTemplate(module, templateId, &dialogTemplate,
+                                                 FindResourceLibrarySlot(module));
+  if (resource == NULL) return 0;
+  // The dialog's instance is this library, whichever library holds the template.
+  INT_PTR result = DialogBoxIndirectParamW(GetDriverInstance(), (LPCDLGTEMPLATEW)dialogTemplate,
+                                           parent, procedure, param);
+  FreeResource(resource);
+  return result;
 }
 
 UINT FindLocalizedDialogId(HMODULE module, UINT templateId) {

@@ -57,6 +57,13 @@ int LoadLocalizedString(HMODULE module, UINT id, LPWSTR buffer, int capacity);
 HGLOBAL FindLocalizedDialogTemplate(HMODULE module, UINT templateId, LPCVOID* templateOut,
                                     int slot);
 
+// Runs a modal dialog from dialog template `templateId` of a resource library (in the first
+// language of its list that has it), with the printer-interface library itself as the dialog's
+// instance, owned by `parent`, with `procedure` and `param`. Returns the dialog's result, 0 when
+// the library has no such template. `instance` is not used.
+INT_PTR LocalizedDialogBoxParam(HINSTANCE instance, HMODULE module, UINT templateId, HWND parent,
+                                DLGPROC procedure, LPARAM param);
+
 // The template id a property-sheet page names when the sheet loads the template from `module`
 // itself: for a library with its languages side by side, the id of the list's first language.
 // Returns 0 when `module` has no such template.

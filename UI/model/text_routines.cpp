@@ -1,5 +1,8 @@
-// Decimal and fixed-point conversions between wide text and numbers, and the blank trimmer.
+// Decimal and fixed-point conversions between wide text and numbers, the blank trimmer, and the
+// notice that tells a property sheet one of its pages changed.
 #include "model/text_routines.h"
+
+#include <prsht.h>
 
 namespace {
 
@@ -206,4 +209,8 @@ int TrimBlanks(LPWSTR text) {
   for (int i = 0; i < length; i++) text[i] = text[start + i];
   text[length] = 0;
   return 1;
+}
+
+LRESULT NotifyPageChanged(HWND page) {
+  return SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
 }

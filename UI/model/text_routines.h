@@ -47,3 +47,8 @@ int ParseFixedPointShort(LPCWSTR text, int decimals, SHORT* value);
 
 // Removes leading and trailing blanks and tabs in place; returns 1.
 int TrimBlanks(LPWSTR text);
+
+// Tells the property sheet that holds `page` that the page changed (PSM_CHANGED with the page as
+// wParam, sent to the page's parent), which enables the sheet's Apply button. Returns the
+// message's result.
+LRESULT NotifyPageChanged(HWND page);
