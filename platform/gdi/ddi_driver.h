@@ -66,6 +66,8 @@ class DdiDriver {
   Fn Get(ULONG index) const {
     return index < kDdiSlots ? FunctionCast<Fn>(table_[index]) : nullptr;
   }
+  // The whole table by INDEX_Drv* (kDdiSlots entries), for the engine's call-backs.
+  const PFN* table() const { return table_; }
 
  private:
   friend std::shared_ptr<DdiDriver> AcquireDriver(const std::u16string& windowsPath);

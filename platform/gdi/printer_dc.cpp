@@ -102,6 +102,8 @@ bool EnableDevice(PrinterDc& dc, const std::vector<BYTE>& devmode, bool withSurf
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
+  // The engine calls back into the driver (DrvRealizeBrush, DrvCopyBits) as Windows' engine does.
+  engine::SetDeviceDriverFunctions(pdev.hdev, dc.driver->table(), kDdiSlots);
   SetLastError(ERROR_SUCCESS);
   pdev.dhpdev = dc.driver->Get<DrvEnablePDEVFn>(INDEX_DrvEnablePDEV)(
       DevmodeOf(pdev.devmode), nullptr, HS_DDI_MAX, pdev.patterns, sizeof(GDIINFO),
