@@ -39,6 +39,22 @@ inline DWORD FirstSetByte(ULONGLONG v) {
 // The high bit of each zero byte of v; exact for the lowest zero byte, which is all it is used for.
 inline ULONGLONG ZeroBytes(ULONGLONG v) { return (v - kLowBits) & ~v & kHighBits; }
 
+inline void StoreWord(BYTE* p, ULONGLONG v) { CopyMemory(p, &v, sizeof(v)); }
+
+// Copies a short piece without a library call for the common lengths (the pieces of PackBits
+// literals and delta groups), never touching a byte outside it.
+inline void CopyPiece(BYTE* to, const BYTE* from, DWORD length) {
+  if (length >= 8 && length <= 16) {
+    const ULONGLONG head = LoadWord(from), tail = LoadWord(from + length - 8);
+    StoreWord(to, head);
+    StoreWord(to + length - 8, tail);
+  } else if (length > 16) {
+    CopyMemory(to, from, length);
+  } else {
+    for (DWORD k = 0; k < length; ++k) to[k] = from[k];
+  }
+}
+
 // First index from `i` at which a and b differ, or n.
 DWORD FirstDifference(const BYTE* a, const BYTE* b, DWORD i, DWORD n) {
   for (; i + 8 <= n; i += 8) {
@@ -126,7 +142,7 @@ DWORD PackBitsEncodeRow(DWORD n, const BYTE* row, BYTE* out) {
       DWORD take = pair - i;
       if (take > kLiteralMax - o.literal) take = kLiteralMax - o.literal;
       if (!o.Fits(take)) return kRowEncodeFailed;
-      CopyMemory(out + o.length, row + i, take);
+      CopyPiece(out + o.length, row + i, take);
       o.length += take;
       o.literal += take;
       i += take;
@@ -264,7 +280,7 @@ DWORD DeltaRowEncodeWithin(DWORD n, const BYTE* row, const BYTE* seed, BYTE* out
       for (; rest >= 255; rest -= 255) out[length++] = 255;
       out[length++] = static_cast<BYTE>(rest);
     }
-    CopyMemory(out + length, row + i, group);
+    CopyPiece(out + length, row + i, group);
     length += group;
     groupEnd = i + group;
     i = groupEnd < n && row[groupEnd] != seed[groupEnd] ? groupEnd : FirstDifference(row, seed, groupEnd, n);
