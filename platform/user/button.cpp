@@ -135,8 +135,9 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->state |= BST_PUSHED;
         s->spacePressed = true;
         Repaint(hwnd);
+        return 0;
       }
-      return 0;
+      return DefWindowProcW(hwnd, msg, wParam, lParam);  // F1 asks for help
     case WM_KEYUP:
       if (wParam == VK_SPACE && s->spacePressed) {
         s->spacePressed = false;

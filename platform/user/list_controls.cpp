@@ -234,7 +234,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       else if (wParam == VK_UP) at = std::max(0, at - 1);
       else if (wParam == VK_HOME) at = 0;
       else if (wParam == VK_END) at = n - 1;
-      else return 0;
+      else return DefWindowProcW(hwnd, msg, wParam, lParam);  // F1 and the rest
       if (at >= 0 && at != s->current) ListUserPick(hwnd, at, false);
       return 0;
     }
@@ -464,7 +464,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         NotifyParent(hwnd, CBN_SELENDCANCEL);
         Drop(hwnd, s, false);
         return 0;
-      } else return 0;
+      } else return DefWindowProcW(hwnd, msg, wParam, lParam);
       if (at >= 0 && at != s->current) {
         s->current = at;
         ShowSelectionInEdit(s);
@@ -626,7 +626,7 @@ LRESULT CALLBACK ScrollBarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
         case VK_NEXT: code = SB_PAGEDOWN; break;
         case VK_HOME: code = SB_TOP; break;
         case VK_END: code = SB_BOTTOM; break;
-        default: return 0;
+        default: return DefWindowProcW(hwnd, msg, wParam, lParam);
       }
       HWND parent = GetParent(hwnd);
       UINT m = vertical ? WM_VSCROLL : WM_HSCROLL;

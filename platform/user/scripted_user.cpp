@@ -119,7 +119,7 @@ std::u16string WithoutMnemonic(const std::u16string& s) {
 
 std::string Describe(const ScriptStep& step) {
   static const char* const kNames[] = {"page", "click", "type", "pick", "dblclick", "track", "scroll", "key",
-                                       "answer", "file", "color", "dismiss", "wait", "paint", "close"};
+                                       "answer", "file", "color", "dismiss", "wait", "paint", "close", "rclick", "hover"};
   std::string s = kNames[static_cast<int>(step.kind)];
   if (step.id >= 0) s += " " + std::to_string(step.id);
   if (!step.caption.empty()) s += " \"" + ToUtf8(step.caption) + "\"";
@@ -366,6 +366,9 @@ bool ScriptedUser::Parse(const std::string& utf8, std::string* error) {
       step.kind = ScriptStep::Kind::kPaint;
       if (w.size() != 2 || !q[1]) return bad("paint takes a quoted file name");
       step.text = FromUtf8(w[1]);
+    } else if (verb == "rclick" || verb == "hover") {
+      step.kind = verb == "rclick" ? ScriptStep::Kind::kRightClick : ScriptStep::Kind::kHover;
+      if (!target(1) || w.size() != 2) return bad(verb + " takes a control id or a quoted caption");
     } else if (verb == "close") {
       step.kind = ScriptStep::Kind::kClose;
     } else {
@@ -408,6 +411,8 @@ ScriptedUser& ScriptedUser::Dismiss() { KELV_STEP(kDismiss); }
 ScriptedUser& ScriptedUser::Wait(int ms) { KELV_STEP(kWait, s.number = ms); }
 ScriptedUser& ScriptedUser::Paint(const std::string& png) { KELV_STEP(kPaint, s.text = FromUtf8(png)); }
 ScriptedUser& ScriptedUser::Close() { KELV_STEP(kClose); }
+ScriptedUser& ScriptedUser::RightClick(int id) { KELV_STEP(kRightClick, s.id = id); }
+ScriptedUser& ScriptedUser::Hover(int id) { KELV_STEP(kHover, s.id = id); }
 
 #undef KELV_STEP
 
@@ -495,6 +500,23 @@ bool ScriptedUser::Execute(const ScriptStep& step, HWND modal) {
     case K::kClick:
       MouseClick(c, Center(c));
       return true;
+    case K::kRightClick: {
+      // The button goes down and up, then the window under the mouse hears WM_CONTEXTMENU
+      // (passed up to the parent by the default procedure), at the screen point clicked.
+      LPARAM at = Center(c);
+      SendMessageW(c, WM_RBUTTONDOWN, MK_RBUTTON, at);
+      SendMessageW(c, WM_RBUTTONUP, 0, at);
+      POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+      ClientToScreen(c, &p);
+      SendMessageW(c, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c), MAKELPARAM(p.x, p.y));
+      return true;
+    }
+    case K::kHover: {
+      constexpr WORD kClientArea = 1;  // HTCLIENT
+      SendMessageW(c, WM_SETCURSOR, reinterpret_cast<WPARAM>(c), MAKELPARAM(kClientArea, WM_MOUSEMOVE));
+      SendMessageW(c, WM_MOUSEMOVE, 0, Center(c));
+      return true;
+    }
     case K::kType: {
       HWND edit = c;
       if (cls == u"COMBOBOX") {

@@ -13,6 +13,8 @@
 //   type 1002 "text"                 click into an edit (or a drop-down combo), select all, type
 //   pick 1003 2 | pick 1003 "A4"     choose an item of a combo box or list box with the mouse
 //   dblclick 1003 2                  double-click an item of a list box
+//   rclick 1001                      right-click a control (its context menu or help)
+//   hover 1001                       move the mouse over a control
 //   track 1004 30                    drag a trackbar's thumb to a position
 //   scroll 1005 linedown|lineup|pagedown|pageup|top|bottom|<position>   use a scroll bar
 //   key tab|shift+tab|enter|esc|space|up|down|left|right|home|end|delete|backspace|f1|f4
@@ -35,7 +37,7 @@ namespace platform::user {
 struct ScriptStep {
   enum class Kind {
     kPage, kClick, kType, kPick, kDoubleClick, kTrack, kScroll, kKey, kAnswer, kFile, kColor, kDismiss,
-    kWait, kPaint, kClose
+    kWait, kPaint, kClose, kRightClick, kHover
   };
   Kind kind = Kind::kClick;
   int id = -1;                // the control id (or the page index); -1 when named by caption
@@ -87,6 +89,8 @@ class ScriptedUser {
   ScriptedUser& Wait(int milliseconds);
   ScriptedUser& Paint(const std::string& pngPath);
   ScriptedUser& Close();
+  ScriptedUser& RightClick(int id);
+  ScriptedUser& Hover(int id);
   ScriptedUser& Add(const ScriptStep& step);
 
   bool failed() const { return !failure_.empty(); }

@@ -82,6 +82,16 @@ INT_PTR CALLBACK ControlsDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_HSCROLL:
       g_heard.push_back("WM_HSCROLL " + std::to_string(LOWORD(wParam)));
       return TRUE;
+    case WM_HELP:
+      g_heard.push_back("WM_HELP " + std::to_string(reinterpret_cast<HELPINFO*>(lParam)->iCtrlId));
+      return TRUE;
+    case WM_CONTEXTMENU:
+      g_heard.push_back("WM_CONTEXTMENU " + std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))));
+      return TRUE;
+    case WM_SETCURSOR:
+      g_heard.push_back("WM_SETCURSOR " + std::to_string(GetDlgCtrlID(reinterpret_cast<HWND>(wParam))));
+      SetWindowLongPtrW(dlg, DWLP_MSGRESULT, TRUE);
+      return TRUE;
     case WM_DRAWITEM: {
       auto* di = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       g_heard.push_back("WM_DRAWITEM " + std::to_string(di->CtlID));
@@ -183,6 +193,12 @@ TEST_F(DialogTest, ControlActionsNotifyInWindowsOrder) {
         "WM_COMMAND 221 EN_KILLFOCUS", "WM_COMMAND 222 EN_SETFOCUS", "WM_COMMAND 222 EN_UPDATE",
         "WM_COMMAND 222 EN_CHANGE", "WM_COMMAND 222 EN_UPDATE", "WM_COMMAND 222 EN_CHANGE"}},
       {"message box answered", "click \"Ask...\"\nanswer yes\n", {"WM_COMMAND 253 BN_CLICKED", "answer 6"}},
+      // Help and the mouse: F1 on the focused control, a right click, the mouse over a control;
+      // the controls pass them up to the dialog.
+      {"F1", "click 201\nkey f1\n", {"WM_COMMAND 201 BN_CLICKED check=1", "WM_HELP 201"}},
+      {"F1 in an edit", "type 222 \"\"\nkey f1\n", {"WM_COMMAND 222 EN_SETFOCUS", "WM_HELP 222"}},
+      {"right click", "rclick 240\n", {"WM_CONTEXTMENU 240"}},
+      {"mouse over", "hover 221\n", {"WM_SETCURSOR 221"}},
   };
   for (const ActionCase& c : cases) {
     ScriptedUser script;
