@@ -21,6 +21,18 @@ namespace {
 
 // The envelope paper whose orientation the merge sees turned (double postcard).
 constexpr SHORT kPaperDoublePostcard = 82;
+
+// Where the public fields the creation looks at end.
+constexpr DWORD kOrientationEnd = offsetof(DEVMODEW, dmOrientation) + sizeof(SHORT);
+constexpr DWORD kPaperSizeEnd = offsetof(DEVMODEW, dmPaperSize) + sizeof(SHORT);
+
+// TRUE when the caller's device mode holds the public field that ends at fieldEnd and its
+// dmFields names it. A device mode may have a shorter public part (dmSize 76 or 78, which GDI and
+// the spooler accept): its bytes end before its later fields.
+bool HoldsPublicField(const DEVMODEW* devmode, DWORD fieldEnd, DWORD fieldBit) {
+  return devmode->dmSize >= fieldEnd && (devmode->dmFields & fieldBit) != 0;
+}
+
 constexpr SHORT kPaperLong = 278;
 constexpr LONG kPaperLongListFirst = 617;
 constexpr LONG kPaperLongListLast = 655;
@@ -222,9 +234,11 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
   device->hPrinter = printer;
 
   // 5, 6. A double postcard is merged as if turned. The caller's device mode is not written: the
-  // merge sees a copy (bounded by the size a device mode of this driver has at most).
+  // merge sees a copy (bounded by the size a device mode of this driver has at most). Its paper
+  // and orientation are read only when its public part holds them and dmFields names them.
   BOOL initialised;
-  if (devmode != nullptr && devmode->dmPaperSize == kPaperDoublePostcard) {
+  if (devmode != nullptr && HoldsPublicField(devmode, kPaperSizeEnd, DM_PAPERSIZE) &&
+      devmode->dmPaperSize == kPaperDoublePostcard) {
     DriverDevmode turned;
     ZeroMemory(&turned, sizeof(turned));
     DWORD bytes = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;
@@ -232,7 +246,9 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
     CopyMemory(&turned, devmode, bytes);
     turned.Public.dmSize = static_cast<WORD>(bytes < devmode->dmSize ? bytes : devmode->dmSize);
     turned.Public.dmDriverExtra = static_cast<WORD>(bytes - turned.Public.dmSize);
-    turned.Public.dmOrientation = static_cast<SHORT>(devmode->dmOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
+    if (HoldsPublicField(devmode, kOrientationEnd, DM_ORIENTATION))
+      turned.Public.dmOrientation =
+          static_cast<SHORT>(devmode->dmOrientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT);
     initialised = InitPdevFromDevmode(device, &turned.Public, modelName, deviceName);
   } else {
     initialised = InitPdevFromDevmode(device, devmode, modelName, deviceName);

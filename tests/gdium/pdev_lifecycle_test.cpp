@@ -28,6 +28,9 @@ using renderer_test::RendererMachine;
 using testing_support::kSampleColourModel;
 using testing_support::kSampleSmallModel;
 
+// The rotated double postcard, which the creation merges turned.
+constexpr SHORT kDoublePostcard = 82;
+
 class PdevLifecycle : public RendererMachine {
  public:
   void SetUp() override {
@@ -218,6 +221,54 @@ TEST_F(PdevLifecycle, NewDeviceFromTheApplicationsDeviceMode) {
 }
 
 // A device whose signatures are not both intact is refused by every worker, and released by none.
+// A device mode whose public part ends early (dmSize 76 or 78, as GDI and the spooler accept) is
+// read only as far as it goes, whatever its dmFields claim: each one lies in a heap block of
+// exactly its size, so a read past it is caught by the address sanitizer. The double postcard of
+// a whole device mode is still merged turned.
+TEST_F(PdevLifecycle, ShortPublicDeviceModesAreReadOnlyAsFarAsTheyGo) {
+  const DriverDevmode base = ColourDefault();
+  struct Case {
+    WORD size;
+    SHORT orientation;
+    SHORT paper;
+    SHORT expectedOrientation;
+  };
+  const Case cases[] = {
+      {76, DMORIENT_LANDSCAPE, kDoublePostcard, base.Public.dmOrientation},  // ends before dmOrientation
+      {78, DMORIENT_LANDSCAPE, kDoublePostcard, DMORIENT_LANDSCAPE},         // holds dmOrientation only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<BYTE> bytes(c.size);
+    DriverDevmode whole = base;
+    whole.Public.dmSize = c.size;
+    whole.Public.dmDriverExtra = 0;
+    whole.Public.dmFields = DM_ORIENTATION | DM_PAPERSIZE;
+    whole.Public.dmOrientation = c.orientation;
+    whole.Public.dmPaperSize = c.paper;
+    CopyMemory(bytes.data(), &whole, c.size);
+    GDIINFO gdi{};
+    DEVINFO dev{};
+    DHPDEV dhpdev = DrvEnablePDEV(reinterpret_cast<DEVMODEW*>(bytes.data()), nullptr, 0, nullptr, sizeof(gdi),
+                                  reinterpret_cast<ULONG*>(&gdi), sizeof(dev), &dev, hdev_,
+                                  const_cast<LPWSTR>(kColourPrinter), colourPrinter_);
+    ASSERT_NE(dhpdev, nullptr);
+    const RenderDevice* d = reinterpret_cast<RenderDevice*>(dhpdev);
+    EXPECT_EQ(d->devmode.Public.dmPaperSize, base.Public.dmPaperSize);  // the paper was beyond its end
+    EXPECT_EQ(d->devmode.Public.dmOrientation, c.expectedOrientation);
+    DrvDisablePDEV(dhpdev);
+  }
+  // A whole device mode with the double postcard upright is merged as the same paper turned.
+  DriverDevmode postcard = base;
+  postcard.Public.dmFields |= DM_ORIENTATION | DM_PAPERSIZE;
+  postcard.Public.dmOrientation = DMORIENT_PORTRAIT;
+  postcard.Public.dmPaperSize = kDoublePostcard;
+  RenderDevice* d = Enable(kColourPrinter, &postcard);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->devmode.Public.dmOrientation, DMORIENT_LANDSCAPE);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
+}
+
 TEST_F(PdevLifecycle, EveryWorkerChecksBothSignatures) {
   RenderDevice* good = Enable(kColourPrinter, nullptr);
   ASSERT_NE(good, nullptr);
