@@ -218,8 +218,23 @@ BOOL VectorStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
   return TRUE;
 }
 
+namespace {
+
+// UNTIL THE BAND PIPELINE IS BUILT: nothing sends a raster page's bands to the printer yet, so a
+// raster job would end as an empty job reported as printed. Its first page is refused instead,
+// with ERROR_NOT_SUPPORTED, so that the application (and printhost) says the job failed. Delete
+// this function and its call in RasterStartPage when the band pipeline sends the bands.
+BOOL RefuseRasterPageUntilBandsAreSent(RenderDevice* device) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  device->jobFlags |= kJobWriteFailed;  // EndDoc fails too: the job has lost its pages
+  return FALSE;
+}
+
+}  // namespace
+
 BOOL RasterStartPage(RenderDevice* device) {
   if (!IsValidRenderDevice(device) || WriteFailed(device)) return FALSE;
+  return RefuseRasterPageUntilBandsAreSent(device);
   device->nupCellIndex += 1;
   device->bandStripsSent = 0;
   device->startPageMode = static_cast<BYTE>(device->devmode.Private.StartPageMode & 0xFF);
@@ -371,7 +386,8 @@ BOOL RasterEndDoc(SURFOBJ* pso, FLONG) {
   FreeRasterJobBuffers(device);
   device->jobFlags &= ~(kJobDocumentOpen | kJobHeaderSent | kJobContinued);
   FreeColorLibrary(device);
-  return TRUE;
+  // A job that lost output ends as a failure even when nothing was left to send.
+  return WriteFailed(device) ? FALSE : TRUE;
 }
 
 BOOL VectorEndDoc(SURFOBJ* pso, FLONG) {

@@ -195,15 +195,19 @@ TEST_F(JobControlTest, FailedWriteMakesEveryLaterStepFail) {
   FreeJobData(device.get());
 }
 
-TEST_F(JobControlTest, RasterStartPageFailsAfterAFailedWrite) {
+// Until the band pipeline sends raster bands, a raster page is refused with ERROR_NOT_SUPPORTED
+// (and the job counts as having lost output), rather than the job ending empty as if printed.
+TEST_F(JobControlTest, RasterStartPageIsRefusedUntilBandsCanBeSent) {
   TestDevice device;
   Prepare(device);
   device->devmode.Private.RenderMode = 1;
-  EXPECT_TRUE(RasterStartPage(device.get()));
-  EXPECT_EQ(device->nupCellIndex, 1);
-  device->jobFlags |= kJobWriteFailed;
+  SetLastError(ERROR_SUCCESS);
   EXPECT_FALSE(RasterStartPage(device.get()));
-  EXPECT_EQ(device->nupCellIndex, 1);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_NE(device->jobFlags & kJobWriteFailed, 0u);
+  EXPECT_EQ(device->nupCellIndex, 0);
+  EXPECT_FALSE(RasterStartPage(device.get()));
+  EXPECT_EQ(device->nupCellIndex, 0);
 }
 
 TEST(JobControlTable, LongPaperPagesPerSheet) {
@@ -277,6 +281,20 @@ TEST_F(RasterJobTest, JobReleasedWithoutEndDocLeavesNoBlocks) {
   EXPECT_EQ(device_->seedRows[0], nullptr);
   EXPECT_EQ(device_->seedRows[1], nullptr);
   EXPECT_TRUE(platform::BlocksAllocatedSince(mark).empty());
+}
+
+// Until the band pipeline sends bands, a raster job fails at its first page and its EndDoc
+// reports the failure (releasing the job as usual) instead of ending an empty job as printed.
+TEST_F(RasterJobTest, FirstPageFailsAndEndDocReportsIt) {
+  WCHAR name[] = u"raster";
+  ASSERT_TRUE(DrvStartDoc(&surface_, name, 9));
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(DrvStartPage(&surface_));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+  EXPECT_FALSE(DrvEndDoc(&surface_, 0));
+  EXPECT_EQ(device_->colorLibrary, nullptr);
+  EXPECT_EQ(device_->spoolBuffer.base, nullptr);
+  EXPECT_EQ(device_->jobFlags & kJobDocumentOpen, 0u);
 }
 
 TEST_F(RasterJobTest, StartDocFailsWithoutTheColourLibrary) {

@@ -181,6 +181,9 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   for (int page = 1; page <= request.pages; ++page) {
     if (StartPage(dc) <= 0) {
       *error = ErrorText("page " + std::to_string(page) + " could not be started");
+      // The renderer refuses raster-mode pages until its band pipeline can send them.
+      if (GetLastError() == ERROR_NOT_SUPPORTED)
+        *error += ": the printer renders in raster mode, which the renderer cannot print yet";
       AbortDoc(dc);
       DeleteDC(dc);
       return false;
