@@ -7,8 +7,8 @@
 #pragma once
 
 #include <windows.h>
-#include <eventlogapi.h>
-#include <seh.h>
+
+#include "model/exception_guard.h"
 
 namespace kelv_ui {
 
