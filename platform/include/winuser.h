@@ -1145,6 +1145,16 @@ BOOL WINAPI IsRectEmpty(const RECT* lprc);
 BOOL WINAPI EqualRect(const RECT* lprc1, const RECT* lprc2);
 BOOL WINAPI PtInRect(const RECT* lprc, POINT pt);
 
+// ---- icons ----
+#define DI_MASK        0x0001
+#define DI_IMAGE       0x0002
+#define DI_NORMAL      0x0003
+#define DI_COMPAT      0x0004
+#define DI_DEFAULTSIZE 0x0008
+BOOL WINAPI DrawIconEx(HDC hdc, int xLeft, int yTop, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
+                       HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+BOOL WINAPI DrawIcon(HDC hDC, int X, int Y, HICON hIcon);
+
 // ---- painting a window (the DC comes from platform/gdi) ----
 HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint);
 BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint);

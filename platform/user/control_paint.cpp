@@ -2,6 +2,7 @@
 // calls on the DC the control is given (frames and 3-D edges, texts, check marks and radio dots,
 // selections, drop-down buttons, disabled grey), with the brushes and colours the parent chooses
 // through WM_CTLCOLOR*.
+#include "kernel/resources.h"
 #include "user/controls.h"
 
 namespace platform::user {
@@ -119,12 +120,19 @@ void DrawImage(HDC dc, HANDLE image, UINT type, const RECT& r, bool center) {
     DeleteDC(mem);
     return;
   }
-  // An icon: a framed tile where the icon stands, as the window layer draws no icon images.
-  RECT tile{r.left, r.top, r.left + 32, r.top + 32};
-  if (center) OffsetRect(&tile, (r.right - r.left - 32) / 2, (r.bottom - r.top - 32) / 2);
+  const ResourceIcon* icon = ResourceIconFromHandle(image);
+  int w = icon && icon->width ? icon->width : 32, h = icon && icon->height ? icon->height : 32;
+  int x = r.left, y = r.top;
+  if (center) {
+    x += (r.right - r.left - w) / 2;
+    y += (r.bottom - r.top - h) / 2;
+  }
+  if (DrawIconEx(dc, x, y, static_cast<HICON>(image), w, h, 0, nullptr, DI_NORMAL)) return;
+  // An icon that cannot be drawn (a system icon, a PNG image): a framed tile where it stands.
+  RECT tile{x, y, x + w, y + h};
   Fill(dc, tile, COLOR_HIGHLIGHT);
   RECT inner = tile;
-  InflateRect(&inner, -6, -6);
+  InflateRect(&inner, -w / 5, -h / 5);
   Fill(dc, inner, COLOR_WINDOW);
 }
 

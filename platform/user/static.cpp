@@ -1,6 +1,7 @@
 // The STATIC class: texts (left, centred, right, simple), frames and rectangles, etched lines,
 // icons and bitmaps (from the dialog's module by the template's resource id, or STM_SETIMAGE),
 // and SS_NOTIFY clicks.
+#include "kernel/resources.h"
 #include "user/controls.h"
 
 namespace platform::user {
@@ -20,6 +21,25 @@ UINT TypeOf(HWND hwnd) { return static_cast<UINT>(GetWindowLongW(hwnd, GWL_STYLE
 LPCWSTR ResourceName(const std::u16string& text) {
   if (text.size() >= 2 && text[0] == 0xFFFF) return MAKEINTRESOURCEW(text[1]);
   return text.empty() ? nullptr : text.c_str();
+}
+
+// An icon or bitmap static takes the size of its picture, unless it keeps its own size
+// (SS_REALSIZECONTROL) or centres the picture in it (SS_CENTERIMAGE), as Windows' statics do.
+void FitImage(HWND hwnd, StaticState* s) {
+  DWORD style = static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE));
+  if (!s->image || (style & (SS_REALSIZECONTROL | SS_CENTERIMAGE))) return;
+  int w = 0, h = 0;
+  if (s->imageType == IMAGE_ICON) {
+    const platform::ResourceIcon* icon = platform::ResourceIconFromHandle(s->image);
+    w = icon && icon->width ? icon->width : GetSystemMetrics(SM_CXICON);
+    h = icon && icon->height ? icon->height : GetSystemMetrics(SM_CYICON);
+  } else {
+    BITMAP bm{};
+    if (!GetObjectW(s->image, sizeof bm, &bm)) return;
+    w = bm.bmWidth;
+    h = bm.bmHeight < 0 ? -bm.bmHeight : bm.bmHeight;
+  }
+  SetWindowPos(hwnd, nullptr, 0, 0, w, h, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -43,6 +63,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           }
         }
         w->text.clear();
+        FitImage(hwnd, s);
       }
       return 0;
     }
@@ -52,6 +73,7 @@ LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HANDLE old = s->image;
       s->image = reinterpret_cast<HANDLE>(msg == STM_SETICON ? wParam : lParam);
       s->imageType = msg == STM_SETICON ? IMAGE_ICON : static_cast<UINT>(wParam);
+      if (type == SS_ICON || type == SS_BITMAP) FitImage(hwnd, s);
       InvalidateRect(hwnd, nullptr, FALSE);
       return reinterpret_cast<LRESULT>(old);
     }
