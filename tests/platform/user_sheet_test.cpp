@@ -99,6 +99,11 @@ INT_PTR CALLBACK JobProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam) {
     SetWindowLongPtrW(page, DWLP_MSGRESULT, 42 + static_cast<LONG_PTR>(wParam));
     return TRUE;
   }
+  if (msg == WM_HSCROLL && reinterpret_cast<HWND>(lParam) == GetDlgItem(page, IDC_JOB_DARKNESS)) {
+    g_heard.push_back("job WM_HSCROLL " + std::to_string(LOWORD(wParam)) + " " + std::to_string(HIWORD(wParam)) +
+                      " pos=" + std::to_string(SendMessageW(reinterpret_cast<HWND>(lParam), TBM_GETPOS, 0, 0)));
+    return TRUE;
+  }
   return Common("job", page, msg, wParam, lParam);
 }
 
@@ -278,6 +283,21 @@ TEST_F(SheetTest, QueryCancelKeepsTheSheetAndSiblingsAnswer) {
   EXPECT_EQ(std::count(g_heard.begin(), g_heard.end(), "job QUERYCANCEL"), 1);
   EXPECT_EQ(std::count(g_heard.begin(), g_heard.end(), "job RESET 0"), 0);
   EXPECT_EQ(s_sibling, 43);  // the job page, once made, answers its siblings
+}
+
+// Dragging a trackbar's thumb: the position follows, the page hears each step and the release.
+TEST_F(SheetTest, TrackbarDrag) {
+  ScriptedUser script;
+  script.Page(1).Track(IDC_JOB_DARKNESS, 7).Track(IDC_JOB_DARKNESS, 500).Click(u"OK");
+  EXPECT_EQ(Run(script), 1);
+  EXPECT_FALSE(script.failed()) << script.failure();
+  Lines moves;
+  for (auto& l : g_heard)
+    if (l.find("WM_HSCROLL") != std::string::npos) moves.push_back(l);
+  // A position past the end stops at the trackbar's maximum (100 by default).
+  EXPECT_EQ(moves, (Lines{"job WM_HSCROLL 5 7 pos=7", "job WM_HSCROLL 4 7 pos=7", "job WM_HSCROLL 8 0 pos=7",
+                          "job WM_HSCROLL 5 100 pos=100", "job WM_HSCROLL 4 100 pos=100",
+                          "job WM_HSCROLL 8 0 pos=100"}));
 }
 
 TEST_F(SheetTest, PageCallbacksAddRefCreateAndRelease) {
