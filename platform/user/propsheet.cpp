@@ -18,6 +18,7 @@
 #include "kernel/resources.h"
 #include "commctrl.h"
 #include "prsht.h"
+#include "user/scripted_user.h"
 #include "user/window.h"
 
 // The page a program hands to a sheet: its own copy of the PROPSHEETPAGEW (dwSize bytes, so
@@ -156,6 +157,7 @@ bool Activate(Sheet* s, int index, bool focusTab) {
   if (focusTab && s->tab) SetFocus(s->tab);
   else if (!focus || (focus != s->hwnd && !IsChild(s->hwnd, focus)) || focus == s->hwnd)
     if (HWND first = GetNextDlgTabItem(page, nullptr, FALSE)) SetFocus(first);
+  if (ScriptedUser* user = CurrentScript()) user->PageShown(s->hwnd, PageTitle(s->pages[index]));
   return true;
 }
 

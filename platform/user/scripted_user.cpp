@@ -616,6 +616,16 @@ bool ScriptedUser::Execute(const ScriptStep& step, HWND modal) {
   return true;
 }
 
+void ScriptedUser::PageShown(HWND sheet, const std::u16string& title) {
+  if (pageFolder_.empty()) return;
+  // File names keep letters, digits, '-' and '_' of the title.
+  std::string name;
+  for (char c : ToUtf8(title))
+    name += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  std::string path = pageFolder_ + "/" + std::to_string(painted_.size() + 1) + "-" + name + ".png";
+  if (PaintWindowToPng(sheet, path)) painted_.push_back(path);
+}
+
 int ScriptedUser::AnswerMessageBox(HWND, const std::u16string& text, const std::u16string& caption, UINT type) {
   MessageBoxRecord record{caption, text, type, 0};
   auto buttons = ButtonsOf(type);

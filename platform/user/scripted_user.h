@@ -101,7 +101,13 @@ class ScriptedUser {
   // One line per step taken ("click 1001"), for reports and failures.
   const std::vector<std::string>& log() const { return log_; }
 
+  // Paints the property sheet into `hostFolder` whenever one of its pages is shown:
+  // "<n>-<page title>.png", n counting from 1 (printhost's --png DIR).
+  void PaintPagesInto(const std::string& hostFolder) { pageFolder_ = hostFolder; }
+  const std::vector<std::string>& paintedPages() const { return painted_; }
+
   // ---- used by the window layer ----
+  void PageShown(HWND sheet, const std::u16string& title);
   // Runs the next step for the front modal window; false when there is none (or the script
   // failed).
   bool RunStep(HWND modal);
@@ -119,6 +125,8 @@ class ScriptedUser {
   std::vector<MessageBoxRecord> boxes_;
   std::vector<CommonDialogRecord> dialogs_;
   std::vector<std::string> log_;
+  std::string pageFolder_;
+  std::vector<std::string> painted_;
 };
 
 // Makes a scripted user the thread's user while the scope lives.

@@ -318,7 +318,14 @@ TEST_F(SheetTest, PaintsThePagesIntoPngs) {
       .Click(u"OK");
   EXPECT_EQ(Run(script), 1);
   EXPECT_FALSE(script.failed()) << script.failure();
-  for (auto& png : {first, second}) {
+  // Every page shown is painted too, when the scripted user is asked to (printhost's --png).
+  ScriptedUser pages;
+  pages.PaintPagesInto(machine_.root());
+  pages.Page(1).Page(0).Click(u"Cancel");
+  Run(pages);
+  EXPECT_EQ(pages.paintedPages(), (std::vector<std::string>{machine_.root() + "/1-Paper.png", machine_.root() + "/2-Job.png",
+                                                            machine_.root() + "/3-Paper.png"}));
+  for (auto& png : {first, second, machine_.root() + "/2-Job.png"}) {
     ASSERT_TRUE(std::filesystem::exists(png));
     EXPECT_GT(std::filesystem::file_size(png), 2000u);
     if (const char* keep = getenv("KELV_KEEP_PNG"))
