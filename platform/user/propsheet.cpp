@@ -54,6 +54,7 @@ struct Sheet {
   INT_PTR result = 0;              // 0 cancelled, 1 applied (OK or Apply)
   int restart = 0;                 // ID_PSRESTARTWINDOWS / ID_PSREBOOTSYSTEM asked by a page
   RECT pageRect{};                 // where pages stand, in the sheet's client coordinates
+  bool modeless = false;           // PSH_MODELESS: the sheet lives with its window
 };
 
 std::map<HWND, Sheet*> g_sheets;
@@ -393,6 +394,12 @@ INT_PTR CALLBACK SheetProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
       g_sheets.erase(hwnd);
+      if (s->modeless) {
+        // A modeless sheet is ended by destroying it: its pages are released with it.
+        for (size_t i = 0; i < s->pages.size(); ++i)
+          if (s->ownsPage[i]) DestroyPropertySheetPage(s->pages[i]);
+        delete s;
+      }
       return FALSE;
   }
   return FALSE;
@@ -564,6 +571,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     return -1;
   }
   if (modeless) {
+    s->modeless = true;
     ShowWindow(hwnd, SW_SHOW);
     sheet.release();  // lives with its window; its pages are released with it
     return reinterpret_cast<INT_PTR>(hwnd);

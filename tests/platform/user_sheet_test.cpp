@@ -300,6 +300,28 @@ TEST_F(SheetTest, TrackbarDrag) {
                           "job WM_HSCROLL 8 0 pos=100"}));
 }
 
+// A modeless sheet runs in the program's own loop and releases its pages when destroyed.
+TEST_F(SheetTest, ModelessSheet) {
+  PROPSHEETPAGEW pages[2] = {Page(IDD_PAGE_PAPER, PaperProc, 1, true), Page(IDD_PAGE_JOB, JobProc, 2, true)};
+  PROPSHEETHEADERW h{};
+  h.dwSize = sizeof h;
+  h.dwFlags = PSH_PROPSHEETPAGE | PSH_MODELESS;
+  h.pszCaption = u"Modeless";
+  h.nPages = 2;
+  h.ppsp = pages;
+  HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&h));
+  ASSERT_TRUE(IsWindow(sheet));
+  EXPECT_TRUE(IsWindowVisible(sheet));
+  EXPECT_TRUE(PropSheet_SetCurSel(sheet, nullptr, 1));
+  HWND job = PropSheet_GetCurrentPageHwnd(sheet);
+  EXPECT_NE(GetDlgItem(job, IDC_JOB_MODE), nullptr);
+  EXPECT_EQ(SendMessageW(sheet, PSM_INDEXTOHWND, 1, 0), reinterpret_cast<LRESULT>(job));
+  EXPECT_EQ(SendMessageW(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(job), 0), 1);
+  DestroyWindow(sheet);
+  EXPECT_EQ(std::count(g_heard.begin(), g_heard.end(), "callback RELEASE 1"), 1);
+  EXPECT_EQ(std::count(g_heard.begin(), g_heard.end(), "callback RELEASE 2"), 1);
+}
+
 TEST_F(SheetTest, PageCallbacksAddRefCreateAndRelease) {
   ScriptedUser script;
   script.Page(1).Click(u"OK");
