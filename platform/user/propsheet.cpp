@@ -3,13 +3,17 @@
 // Help, whose pages are child dialogs made when they are first shown. The notifications follow
 // Windows' protocol:
 //   switching pages   PSN_KILLACTIVE to the page left (TRUE in DWLP_MSGRESULT keeps it, and the
-//                     focus stays where it is), PSN_SETACTIVE to the page shown, which is then
-//                     shown (and told WM_CHILDACTIVATE) before the old one is hidden;
+//                     focus stays where it is); the old page is hidden, the new one made when it
+//                     is first shown, brought to the top (WM_CHILDACTIVATE), told PSN_SETACTIVE
+//                     and shown;
 //   Apply, OK         PSN_KILLACTIVE to the current page, then PSN_APPLY to every page made so
 //                     far, in order (lParam TRUE for OK); PSNRET_INVALID brings the refusing page
-//                     to the front, PSNRET_INVALID_NOCHANGEPAGE stays; OK then closes the sheet;
+//                     to the front, PSNRET_INVALID_NOCHANGEPAGE stays; Apply then tells the
+//                     current page PSN_SETACTIVE again, OK closes the sheet (result 1);
 //   Cancel, close     PSN_QUERYCANCEL to the current page (TRUE keeps the sheet), then PSN_RESET
-//                     to every page made (lParam TRUE for the close box);
+//                     to every page made (lParam TRUE for the close box); the result is 0, also
+//                     after an Apply;
+// (the order and the results as a probe of the property sheet under Wine shows them)
 //   end               the pages' windows go with the sheet, then every page is released
 //                     (PSPCB_RELEASE) in order.
 #include <algorithm>
@@ -51,7 +55,7 @@ struct Sheet {
   int current = -1;
   int start = 0;
   bool ended = false;
-  INT_PTR result = 0;              // 0 cancelled, 1 applied (OK or Apply)
+  INT_PTR result = 0;              // 0 cancelled, 1 (or the restart flags) confirmed with OK
   int restart = 0;                 // ID_PSRESTARTWINDOWS / ID_PSREBOOTSYSTEM asked by a page
   RECT pageRect{};                 // where pages stand, in the sheet's client coordinates
   bool modeless = false;           // PSH_MODELESS: the sheet lives with its window
@@ -145,13 +149,17 @@ bool CanLeave(Sheet* s) {
 // Shows page `index` after the current one agreed to be left.
 bool Activate(Sheet* s, int index, bool focusTab) {
   if (index < 0 || index >= static_cast<int>(s->pages.size())) return false;
-  if (!MakePage(s, index)) return false;
-  Notify(s, index, PSN_SETACTIVE, 0);
   int old = s->current;
+  if (old >= 0 && old != index && s->windows[old]) ShowWindow(s->windows[old], SW_HIDE);
+  if (!MakePage(s, index)) {
+    if (old >= 0 && old != index && s->windows[old]) ShowWindow(s->windows[old], SW_SHOW);
+    return false;
+  }
   s->current = index;
   HWND page = s->windows[index];
-  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
-  if (old >= 0 && old != index && s->windows[old]) ShowWindow(s->windows[old], SW_HIDE);
+  SetWindowPos(page, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Notify(s, index, PSN_SETACTIVE, 0);
+  ShowWindow(page, SW_SHOW);
   if (s->tab) SendMessageW(s->tab, TCM_SETCURSEL, index, 0);
   UpdateHelp(s);
   HWND focus = GetFocus();
@@ -191,7 +199,7 @@ bool Apply(Sheet* s, bool ok) {
   }
   std::fill(s->changed.begin(), s->changed.end(), false);
   if (HWND apply = Button(s, IDC_APPLY_BUTTON)) EnableWindow(apply, FALSE);
-  s->result = 1;
+  if (!ok && s->current >= 0) Notify(s, s->current, PSN_SETACTIVE, 0);
   return true;
 }
 
@@ -199,7 +207,7 @@ void Cancel(Sheet* s, bool closeBox) {
   if (s->current >= 0 && s->windows[s->current] && Notify(s, s->current, PSN_QUERYCANCEL, 0)) return;
   for (int i = 0; i < static_cast<int>(s->pages.size()); ++i)
     if (s->windows[i]) Notify(s, i, PSN_RESET, closeBox ? TRUE : FALSE);
-  EndSheet(s, s->result);
+  EndSheet(s, 0);
 }
 
 int IndexOfWindow(Sheet* s, HWND page) {

@@ -106,7 +106,7 @@ TEST_F(LocalizedDialog, PageChangedNoticeEnablesApply) {
   ScriptedUser after;
   after.Click(IDC_PAPER_FIT).Click(u"&Apply").Click(u"Cancel");
   ScriptScope scope(after);
-  EXPECT_EQ(PropertySheetW(&h), 1);  // applied, then cancelled
+  EXPECT_EQ(PropertySheetW(&h), 0);  // applied, then cancelled
   EXPECT_FALSE(after.failed()) << after.failure();
 }
 

@@ -158,7 +158,10 @@ class SheetTest : public ::testing::Test {
 using Lines = std::vector<std::string>;
 
 TEST_F(SheetTest, NotificationOrderForSwitchingApplyOkAndCancel) {
-  const Lines opened = {"paper INITDIALOG lParam=1", "paper SETACTIVE", "paper CHILDACTIVATE"};
+  // The order of a probe of the property sheet under Wine: a page is brought to the top
+  // (WM_CHILDACTIVATE) before it hears PSN_SETACTIVE; Apply sends PSN_SETACTIVE again; Cancel
+  // returns 0 even after an Apply.
+  const Lines opened = {"paper INITDIALOG lParam=1", "paper CHILDACTIVATE", "paper SETACTIVE"};
   auto with = [&](Lines tail) {
     Lines all = opened;
     all.insert(all.end(), tail.begin(), tail.end());
@@ -171,21 +174,20 @@ TEST_F(SheetTest, NotificationOrderForSwitchingApplyOkAndCancel) {
     INT_PTR result;
   } cases[] = {
       {"switch there and back, then OK", "page 1\npage \"Paper\"\nclick \"OK\"\n",
-       with({"paper KILLACTIVE", "job INITDIALOG lParam=2", "job SETACTIVE", "job CHILDACTIVATE", "job KILLACTIVE",
-             "paper SETACTIVE", "paper CHILDACTIVATE", "paper KILLACTIVE", "paper APPLY 1", "job APPLY 1"}),
+       with({"paper KILLACTIVE", "job INITDIALOG lParam=2", "job CHILDACTIVATE", "job SETACTIVE", "job KILLACTIVE",
+             "paper CHILDACTIVATE", "paper SETACTIVE", "paper KILLACTIVE", "paper APPLY 1", "job APPLY 1"}),
        1},
       // Only the pages that were shown hear of Apply, OK and Cancel.
       {"OK on the first page only", "click \"OK\"\n", with({"paper KILLACTIVE", "paper APPLY 1"}), 1},
       {"cancel", "page 1\nclick \"Cancel\"\n",
-       with({"paper KILLACTIVE", "job INITDIALOG lParam=2", "job SETACTIVE", "job CHILDACTIVATE", "job QUERYCANCEL",
+       with({"paper KILLACTIVE", "job INITDIALOG lParam=2", "job CHILDACTIVATE", "job SETACTIVE", "job QUERYCANCEL",
              "paper RESET 0", "job RESET 0"}),
        0},
       {"close box", "close\n", with({"paper QUERYCANCEL", "paper RESET 1"}), 0},
       {"escape", "key esc\n", with({"paper QUERYCANCEL", "paper RESET 0"}), 0},
-      // Apply, enabled by the page's PSM_CHANGED, applies without closing; a later Cancel still
-      // returns 1, since changes were applied.
+      // Apply, enabled by the page's PSM_CHANGED, applies without closing.
       {"apply then cancel", "type 301 \"300\"\nclick \"&Apply\"\nclick \"Cancel\"\n",
-       with({"paper KILLACTIVE", "paper APPLY 0", "paper QUERYCANCEL", "paper RESET 0"}), 1},
+       with({"paper KILLACTIVE", "paper APPLY 0", "paper SETACTIVE", "paper QUERYCANCEL", "paper RESET 0"}), 0},
   };
   for (auto& c : cases) {
     g_heard.clear();
@@ -251,8 +253,8 @@ TEST_F(SheetTest, APageThatRefusesToBeLeftKeepsTheSheetAndTheFocus) {
   EXPECT_NE(s_currentAfterRefusal, nullptr);
   EXPECT_EQ(s_currentAfterRefusal, s_paperPage);
   // The job page was made only after the paper page let go.
-  Lines expected = {"paper INITDIALOG lParam=1", "paper SETACTIVE", "paper CHILDACTIVATE", "paper KILLACTIVE",
-                    "paper KILLACTIVE", "job INITDIALOG lParam=2", "job SETACTIVE", "job CHILDACTIVATE",
+  Lines expected = {"paper INITDIALOG lParam=1", "paper CHILDACTIVATE", "paper SETACTIVE", "paper KILLACTIVE",
+                    "paper KILLACTIVE", "job INITDIALOG lParam=2", "job CHILDACTIVATE", "job SETACTIVE",
                     "job KILLACTIVE", "paper APPLY 1", "job APPLY 1"};
   EXPECT_EQ(g_heard, expected);
 }
