@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr WORD kPageSetupBackFirst = 0x1;  // PageSetupWord bit 0: the first page is a back side
-constexpr WORD kBindingOn = 0x10;          // BindingEdge bit 4
 
 }  // namespace
 
@@ -18,7 +16,7 @@ SHORT ComputeBindingState(RenderDevice* device) {
   // S: the side is printed as a front side.
   const bool s = pub.dmDuplex == DMDUP_SIMPLEX || ManualDuplexInProgress(priv) ||
                  (priv.PageSetupWord & kPageSetupBackFirst) == 0;
-  const LONG edge = priv.BindingEdge & 0xF;
+  const LONG edge = priv.BindingEdge & kBindingEdgeBits;
   LONG state = kBindNone;
   if (edge >= kBindLeft && edge <= kBindBottom) {
     if (device->pageRotated == 0) {

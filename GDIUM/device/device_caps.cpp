@@ -153,7 +153,7 @@ void FillGdiInfo(RenderDevice* device, GDIINFO* g, BOOL fitByZoom) {
       w = device->pageWidth;
       h = MulDivTrunc(H300, device->pageWidth, W300);
     }
-    if (IsBookletLayout(device) && (priv.BookletFlags & 0x1) != 0 && W300 > 0 && H300 > 0) {
+    if (IsBookletLayout(device) && (priv.BookletFlags & kBookletScaledSize) != 0 && W300 > 0 && H300 > 0) {
       // The booklet page is reduced to the cell: so are its millimetres.
       const LONG numerator = byHeight ? device->pageHeight * 300 : device->pageWidth * 300;
       const LONG denominator = (byHeight ? H300 : W300) * resolution;
@@ -235,7 +235,7 @@ void FillGdiInfo(RenderDevice* device, GDIINFO* g, BOOL fitByZoom) {
 
 LONG ComputeZoom(RenderDevice* device, GDIINFO* gZoom, GDIINFO* gPlain, LONG printableHeight) {
   const PrivateDevmode& priv = device->devmode.Private;
-  FillGdiInfo(device, gZoom, (priv.DetailFlags & 0x1) != 0);
+  FillGdiInfo(device, gZoom, (priv.DetailFlags & kDetailPageZoom) != 0);
   FillGdiInfo(device, gPlain, FALSE);
   LONG zoom = 1000;
   if (gZoom->ulHorzRes != 0 && gZoom->ulVertRes != 0) {
@@ -245,7 +245,7 @@ LONG ComputeZoom(RenderDevice* device, GDIINFO* gZoom, GDIINFO* gPlain, LONG pri
   }
   device->zoom = static_cast<SHORT>(zoom);
   if (!IsBookletLayout(device)) return 0;
-  const bool twoUpHalves = (priv.BookletFlags & 0x20) != 0;
+  const bool twoUpHalves = (priv.BookletFlags & kBookletTwoPerHalf) != 0;
   const DWORD orientation = device->devmode.Public.dmOrientation;
   const LONG e = ((orientation == DMORIENT_PORTRAIT && twoUpHalves) || (orientation == DMORIENT_LANDSCAPE && !twoUpHalves))
                      ? static_cast<LONG>(gPlain->ulVertRes)
@@ -280,8 +280,8 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   const LONG gutter = device->gutter;
 
   // 4. Free length along the binding axis: the printable extent less what the page takes of it.
-  const bool widthAxis = (priv.BindingEdge & 0x1) != 0;
-  const bool bindingOn = (priv.BindingEdge & 0x10) != 0;
+  const bool widthAxis = (priv.BindingEdge & kBindingAlongWidth) != 0;
+  const bool bindingOn = (priv.BindingEdge & kBindingOn) != 0;
   LONG h;
   if (HasNup(device)) {
     // The sheet's cells along the axis, in the device's axis order.
@@ -404,9 +404,9 @@ BOOL FillVectorDevInfo(RenderDevice* device, ULONG cjSize, DEVINFO* callerInfo) 
 
   // 1. Direct output unless the layout or a feature needs the spooled metafile.
   d.flGraphicsCaps = kVectorGraphicsCaps;
-  if (!IsBookletLayout(device) && !IsPosterLayout(device) && (priv.LongPaperFlags & 0x1) == 0 &&
-      priv.ReducedCaps == 0 && (priv.WatermarkFlags & 0x1) == 0 && priv.ManualDuplex == 0 &&
-      (priv.DetailFlags & 0x8000) == 0)
+  if (!IsBookletLayout(device) && !IsPosterLayout(device) && (priv.LongPaperFlags & kLongPaperSelected) == 0 &&
+      priv.ReducedCaps == 0 && (priv.WatermarkFlags & kWatermarkOn) == 0 && priv.ManualDuplex == 0 &&
+      (priv.DetailFlags & kDetailEmfSpool) == 0)
     d.flGraphicsCaps = kVectorGraphicsCapsDirect;
   if (IsBookletLayout(device) && priv.BookletCapsFlag != 0) d.flGraphicsCaps |= kDontJournal;
 

@@ -7,12 +7,11 @@
 
 #include <windows.h>
 
+#include "model/devmode.h"
+
 struct RenderDevice;
 
-// ToneFlags bit 1: a fixed tone (the largest contrast, no darkness) for the dither matrix.
-constexpr WORD kToneFixed = 0x2;
-// RenderFlags bit 2: the tone curve is mirrored.
-constexpr WORD kRenderMirrorTone = 0x4;
+// ToneFlags kToneFixed and RenderFlags kRenderMirrorTone (model/devmode.h) steer the matrix.
 // resolutionFlags bit 0: the 600 x 1200 mode, whose 1200-dpi cells are widened twice.
 constexpr SHORT kResolutionDoubleDots = 0x1;
 

@@ -72,7 +72,7 @@ PosterExtents ComputePosterExtents(const RenderDevice* device, const AllPaperEnt
   PosterExtents e;
   switch (priv.PosterSheets) {
     case -1: {
-      const bool portraitTiles = (priv.PosterFlags & 0x2) != 0;
+      const bool portraitTiles = (priv.PosterFlags & kPosterPortrait) != 0;
       const LONG u = portraitTiles ? pw : ph;
       const LONG v = portraitTiles ? ph : pw;
       e.width = priv.PosterColumns * u - (priv.PosterColumns - 1) * d;
@@ -178,7 +178,7 @@ void SwapPageAxes(RenderDevice* device) {
   // An envelope printed upright goes through the raster path fed the other way: the bands go out
   // in reverse order in both directions.
   if (!IsVectorMode(device) && (paper.flags & kGeometryEnvelope) != 0 && device->pageRotated == 0) {
-    device->devmode.Private.RenderFlags ^= 0x3;
+    device->devmode.Private.RenderFlags ^= kRenderBottomUp | kRenderRightToLeft;
   }
   const PaperGeometryBlock portrait = paper.portrait;
   if (device->pageRotated) paper.portrait = paper.landscape;
@@ -206,7 +206,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   if ((info->Flags & MODEL_FLAG_ENV_MODE) != 0) device->envelopeLandscape = 0;
 
   // 2. The paper printed on: the fit-to-page paper, or the document's own.
-  const bool fit = (priv.FitFlags & 0x1) != 0;
+  const bool fit = (priv.FitFlags & kFitToPage) != 0;
   const LONG output = fit ? priv.FitOutputPaper : pub.dmPaperSize;
   if (fit && IsFitSizedPaper(output)) {
     pub.dmPaperWidth = priv.FitOutputWidth;
@@ -228,7 +228,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   LONG extent2 = out.portrait.printableLength;
   if (IsPosterLayout(device)) {
     LONG overlap = 1;
-    if ((priv.PosterFlags & 0x8) != 0) overlap = priv.OverlapWidth * 300 / 254;
+    if ((priv.PosterFlags & kPosterOverlap) != 0) overlap = priv.OverlapWidth * 300 / 254;
     if (overlap < 1) overlap = 1;
     device->posterGeometry[2] = DotsFrom300(device, overlap);
     const PosterExtents e = ComputePosterExtents(device, out, overlap);
@@ -256,7 +256,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
 
   // 8, 9. Poster direction, or the N-up grid (whose cells turn the page when they are not square).
   if (IsPosterLayout(device)) {
-    const bool portraitTiles = (priv.PosterFlags & 0x2) != 0;
+    const bool portraitTiles = (priv.PosterFlags & kPosterPortrait) != 0;
     if (priv.PosterSheets == 2 ||
         (priv.PosterSheets == -1 && ((pub.dmOrientation == DMORIENT_PORTRAIT && !portraitTiles) ||
                                      (pub.dmOrientation == DMORIENT_LANDSCAPE && portraitTiles))))

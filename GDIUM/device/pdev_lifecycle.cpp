@@ -132,7 +132,7 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
   PrivateDevmode& priv = device->devmode.Private;
 
   // 5. The finisher option steers the custom-size limits of the shared model.
-  if ((priv.InstalledOptions & 0x1) != 0)
+  if ((priv.InstalledOptions & kInstalledFinisher) != 0)
     info->FinisherType |= FINISHER_INSTALLED;
   else
     info->FinisherType &= static_cast<WORD>(~FINISHER_INSTALLED);
@@ -150,14 +150,14 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
 
   // 10. A poster is the document's page fitted onto the tiles of its own paper.
   if (priv.FinishingMode == 2) {
-    if ((priv.FitFlags & 0x1) == 0) {
-      priv.FitFlags |= 0x1;
+    if ((priv.FitFlags & kFitToPage) == 0) {
+      priv.FitFlags |= kFitToPage;
       priv.FitOutputPaper = pub.dmPaperSize;
       priv.FitOutputWidth = pub.dmPaperWidth;
       priv.FitOutputLength = pub.dmPaperLength;
     }
-    priv.BindingEdge = static_cast<WORD>(priv.BindingEdge & ~0x10);
-    priv.DetailFlags |= 0x1;
+    priv.BindingEdge = static_cast<WORD>(priv.BindingEdge & ~kBindingOn);
+    priv.DetailFlags |= kDetailPageZoom;
     priv.NupColumns = 1;
     priv.NupRows = 1;
   }
@@ -166,7 +166,7 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
   if (priv.FinishingMode == 1) {
     pub.dmDuplex = DMDUP_VERTICAL;
     priv.NupRows = 2;
-    if ((priv.BookletFlags & 0x20) != 0) {
+    if ((priv.BookletFlags & kBookletTwoPerHalf) != 0) {
       priv.PagesPerSheet = 4;
       priv.NupColumns = 2;
     } else {
@@ -175,20 +175,20 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
     }
     priv.PageBorder = 0;
     priv.PortDirect = 0;
-    if ((priv.BookletFlags & 0x2) != 0) {
+    if ((priv.BookletFlags & kBookletRightToLeft) != 0) {
       priv.LandDirect = 1;
       priv.NupOrder = pub.dmOrientation == DMORIENT_PORTRAIT ? 0x20001 : 0x80004;
     } else {
       priv.NupOrder = 0x10001;
       priv.LandDirect = 0;
     }
-    if ((priv.BindingEdge & 0x10) != 0) priv.BindingEdge = 0x12;
+    if ((priv.BindingEdge & kBindingOn) != 0) priv.BindingEdge = kBindingOn | 2;  // binding on, edge 2
   }
 
   // 12. The paper the job header announces.
-  device->pjlPaperSize = (priv.FitFlags & 0x1) != 0 ? priv.FitOutputPaper : pub.dmPaperSize;
-  if ((priv.FitFlags & 0x1) != 0 && (priv.FitOutputPaper == kPaperCustom || priv.FitOutputPaper >= kPaperUserFirst))
-    priv.FitOutputPaper = (priv.FitFlags & 0x10) != 0 ? kPaperCustomEnvelope : kPaperCustomFeed;
+  device->pjlPaperSize = (priv.FitFlags & kFitToPage) != 0 ? priv.FitOutputPaper : pub.dmPaperSize;
+  if ((priv.FitFlags & kFitToPage) != 0 && (priv.FitOutputPaper == kPaperCustom || priv.FitOutputPaper >= kPaperUserFirst))
+    priv.FitOutputPaper = (priv.FitFlags & kFitCustomAs264) != 0 ? kPaperCustomEnvelope : kPaperCustomFeed;
 
   // 13. Reductions the renderer does itself.
   if (priv.ScaleByRenderer != 0 && pub.dmScale < 100) {
@@ -275,7 +275,7 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
       return nullptr;
     }
     // Vector pattern brushes are dithered too when the device mode asks for it.
-    if ((device->devmode.Private.DetailFlags & 0x2) != 0) {
+    if ((device->devmode.Private.DetailFlags & kDetailDitherPatterns) != 0) {
       device->toneTable = GetToneTable(modelName, device->resolution, device->devmode.Private.DitherPattern);
       if (!CreateDitherMatrix(device)) {
         ReleaseDevice(device);

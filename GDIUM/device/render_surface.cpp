@@ -44,7 +44,7 @@ HSURF VectorEnableSurface(RenderDevice* device) {
     size.cy = SafeDiv(device->printableHeight, priv.NupRows);
   }
   // Fit by zoom: GDI draws the unreduced page.
-  if ((priv.DetailFlags & 0x1) != 0 && device->zoom > 0) {
+  if ((priv.DetailFlags & kDetailPageZoom) != 0 && device->zoom > 0) {
     size.cx = static_cast<LONG>(static_cast<LONGLONG>(size.cx) * 1000 / device->zoom + 1);
     size.cy = static_cast<LONG>(static_cast<LONGLONG>(size.cy) * 1000 / device->zoom + 1);
   }

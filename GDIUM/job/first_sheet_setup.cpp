@@ -46,10 +46,6 @@ constexpr SHORT kLandscape = 2;
 constexpr LONG kSourceManual = 4;            // DMBIN_MANUAL: the multi-purpose tray
 constexpr SHORT kBinFinisher = 18;           // OutputBin of the finisher
 constexpr DWORD kFinisherFeedBits = 0x7717F1;  // finishing that fixes the feed edge of small papers
-constexpr WORD kFitToPage = 0x1;             // FitFlags bit 0
-constexpr WORD kFirstPageOnBack = 0x1;       // PageSetupWord bit 0
-constexpr SHORT kFeedFlagShortEdge = 0x2;    // PaperFeedFlags bit 1
-constexpr WORD kCheckFlagShortEdge = 0x2;    // PaperCheckFlags bit 1
 constexpr SHORT kMetricsSizeFromDevmode = 0x1;  // type word bit 0 of the paper metrics
 constexpr DWORD kEdgeA = 0x1;                // finisher edge bits
 constexpr DWORD kEdgeB = 0x2;
@@ -158,8 +154,8 @@ FeedEdge ChooseFeedEdge(const RenderDevice* device, const SheetSource& sheet) {
   if (!sheet.cover && priv.CoverPrint != 0 && (priv.FinishingMode == kLayoutBooklet || priv.FinishingMode == kLayoutPoster))
     return {menuClass1 ? -1 : 0, false};
   if (sheet.pclSource == 2 || sheet.pclSource == 4) {
-    if (device->envModeFlag != 0) return {(priv.PaperFeedFlags & kFeedFlagShortEdge) != 0 ? 2 : 1, true};
-    return {(priv.PaperCheckFlags & kCheckFlagShortEdge) != 0 && smallPaper ? 2 : 1, true};
+    if (device->envModeFlag != 0) return {(priv.PaperFeedFlags & kPaperFeedLongEdge) != 0 ? 2 : 1, true};
+    return {(priv.PaperCheckFlags & kPaperCheckLongEdgeManual) != 0 && smallPaper ? 2 : 1, true};
   }
   if (menuClass1 && smallPaper) return {2, true};
   if (menuClass1 && IsOneOf(paper, {260, 261, 262})) return {1, true};
@@ -222,7 +218,7 @@ const BYTE* EnvelopeDigits(const RenderDevice* device) {
   if (IsOneOf(paper, {73, 74, 91, 259, 271, 274})) return kDigitsQuarterBack;
   if (paper == 272 || paper == 273) return kDigitsHalfTurn;
   if (paper == 263) {
-    const bool feedBit = (Priv(device).PaperFeedFlags & kFeedFlagShortEdge) != 0;
+    const bool feedBit = (Priv(device).PaperFeedFlags & kPaperFeedLongEdge) != 0;
     if (device->envelopeLandscape == 0) return feedBit ? kDigitsQuarterBack : kDigitsAsIs;
     return feedBit ? kDigitsWideFedShort : kDigitsWideFedLong;
   }
@@ -281,7 +277,7 @@ void WriteEnvelopeOffset(RenderDevice* device, BYTE digit, const AllPaperEntry* 
     // decipoints).
     decipoints = static_cast<DWORD>(1500 - metrics->width) * 72u / 30u;
   } else if (paper == 263) {
-    if (device->envelopeLandscape != 0 || (Priv(device).PaperFeedFlags & kFeedFlagShortEdge) == 0) return;
+    if (device->envelopeLandscape != 0 || (Priv(device).PaperFeedFlags & kPaperFeedLongEdge) == 0) return;
     const LONG res = device->resolution;
     const LONG fiveInches = res * 1500 / 300;
     const LONG w = digit == 1 ? device->physicalOffset.x : device->physicalOffset.y;
@@ -317,7 +313,7 @@ void AnchorPictureFrame(RenderDevice* device) {
 // the back when the device mode asks for it.
 void WritePageSide(RenderDevice* device) {
   LONG side = 0;
-  if (device->pageCount == 0) side = (Priv(device).PageSetupWord & kFirstPageOnBack) != 0 ? 2 : 1;
+  if (device->pageCount == 0) side = (Priv(device).PageSetupWord & kPageSetupBackFirst) != 0 ? 2 : 1;
   WritePclNumber(device, kPrefixPageSide, 'g', side, TRUE);  // duplex page side: 0 next, 1 front, 2 back
 }
 

@@ -257,7 +257,7 @@ BOOL VectorStartPage(SURFOBJ* pso) {
     if (IsBookletLayout(device) && (device->printShift[0] != 0 || device->printShift[1] != 0)) {
       const LONG x = device->printShift[0];
       const LONG y = device->printShift[1];
-      const bool bit30 = (device->devmode.Private.BookletFlags & 0x40000000u) != 0;
+      const bool bit30 = (device->devmode.Private.BookletFlags & kBookletShiftTurned) != 0;
       if (bit30 && pub.dmOrientation == 1) {
         device->printShift[0] = y;
         device->printShift[1] = -x;

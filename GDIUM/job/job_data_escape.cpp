@@ -276,7 +276,7 @@ ULONG QueryCollate(ULONG cjIn, PVOID pvIn, ULONG cjOut, PVOID pvOut) {
   CopyMemory(&devmode, pvIn, sizeof(devmode));
   if (static_cast<DWORD>(devmode.Public.dmSize) + devmode.Public.dmDriverExtra != kDriverDevmodeSize) return 0;
   const SHORT collate =
-      (devmode.Private.DetailFlags & 0x10) != 0 ? devmode.Public.dmCollate : devmode.Private.Collate;
+      (devmode.Private.DetailFlags & kDetailPrinterCollate) != 0 ? devmode.Public.dmCollate : devmode.Private.Collate;
   CopyMemory(pvOut, &collate, sizeof(collate));
   return 1;
 }

@@ -101,10 +101,10 @@ int IsCoverPage(const RenderDevice* device) {
   if (priv.CoverPrint == 0) return 0;
   const LONG page = static_cast<LONG>(device->pageCount);
   const bool booklet = priv.FinishingMode == 1;
-  if (booklet && (priv.BookletFlags & 0x80) != 0) {
+  if (booklet && (priv.BookletFlags & kBookletReverse) != 0) {
     // A reverse booklet: the covers are the last sheet's pages.
     const LONG n = priv.BookletCapsFlag & 0xFFFF;
-    const LONG sheets = (priv.BookletFlags & 0x20) != 0 ? ((n + 7) >> 2) & 0x3FFE : ((n + 3) >> 1) & 0x7FFE;
+    const LONG sheets = (priv.BookletFlags & kBookletTwoPerHalf) != 0 ? ((n + 7) >> 2) & 0x3FFE : ((n + 3) >> 1) & 0x7FFE;
     return page == sheets - 1 || page == sheets - 2 ? 1 : 0;
   }
   if (booklet || Pub(device).dmDuplex != DMDUP_SIMPLEX) return page == 0 || page == 1 ? 1 : 0;

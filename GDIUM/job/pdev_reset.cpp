@@ -88,8 +88,8 @@ LONG ContinuedSheetRotation(const RenderDevice* oldDevice, const RenderDevice* n
   const PrivateDevmode& priv = oldDevice->devmode.Private;
   const bool oldPortrait = oldDevice->devmode.Public.dmOrientation == DMORIENT_PORTRAIT;
   if (IsBookletLayout(oldDevice)) {
-    const bool rightToLeft = (priv.BookletFlags & 0x2) != 0;
-    const bool twoPerHalf = (priv.BookletFlags & 0x20) != 0;
+    const bool rightToLeft = (priv.BookletFlags & kBookletRightToLeft) != 0;
+    const bool twoPerHalf = (priv.BookletFlags & kBookletTwoPerHalf) != 0;
     if (rightToLeft != twoPerHalf) return oldPortrait ? 270 : 90;
     return oldPortrait ? 90 : 270;
   }

@@ -208,7 +208,7 @@ void WriteSystemComments(RenderDevice* device) {
 }
 
 void WritePaperSizeCheck(RenderDevice* device, const ModelInfo* menuModel, LONG selectedKind, bool customRow) {
-  const bool check = (Priv(device).PaperCheckFlags & 0x1) != 0;
+  const bool check = (Priv(device).PaperCheckFlags & kPaperCheckSize) != 0;
   const bool shortMenu = HasFlag(menuModel, MODEL_FLAG_SHORT_MENU);
   if (device->envModeFlag != 0) {
     const bool envelope = IsOneOf(Pub(device).dmPaperSize, {73, 74, 91, 271, 272, 273, 274});
@@ -271,7 +271,7 @@ void WriteDimensions(RenderDevice* device, bool customRow, bool longPaper) {
 
   if (customRow) {
     const bool upright = device->envModeFlag == 0 ||
-                         ((device->envelopeLandscape != 0) == ((Priv(device).PaperFeedFlags & 0x2) != 0));
+                         ((device->envelopeLandscape != 0) == ((Priv(device).PaperFeedFlags & kPaperFeedLongEdge) != 0));
     const LONG across = portrait == upright ? width : length;
     const LONG along = portrait == upright ? length : width;
     if (device->paperUnitInch != 0) {
@@ -466,7 +466,7 @@ void WriteShortMenuColor(RenderDevice* device) {
   PutKey(device, "@PJL SET RENDERMODE=", ColorMode(device) == kColorModeGray ? "GRAYSCALE\n" : "COLOR\n");  // colour or grey
   if (priv.ColorKind == 1 && priv.ColorSubMode == 1)
     PutKey(device, "@PJL COMMENT EFIPJL SET TONERREDUCTION=",
-           (priv.ColorOptionFlags & 0x4) != 0 ? "GENERICON\n" : "GENERICOFF\n");  // toner reduction
+           (priv.ColorOptionFlags & kColorTonerReduction) != 0 ? "GENERICON\n" : "GENERICOFF\n");  // toner reduction
   WriteEfiText(device, "@PJL COMMENT EFIPJL SET CUSTOM1=\"", priv.EfiCustom1, 128);  // controller custom text 1
   WriteEfiText(device, "@PJL COMMENT EFIPJL SET CUSTOM2=\"", priv.EfiCustom2, 32);   // controller custom text 2
   // The department password goes to the printer, which checks it; it is never logged.
@@ -543,7 +543,7 @@ void WriteColor(RenderDevice* device) {
       Put(device, "@PJL SET LPARM:PCL ZURTEXTTRUEBLACK=ON\n");     // text in true black
     }
   }
-  PutKey(device, "@PJL SET LPARM:PCL ZURPENWIDTHADJUST=", OnOff((priv.DetailFlags & 0x8) != 0));  // line width adjustment
+  PutKey(device, "@PJL SET LPARM:PCL ZURPENWIDTHADJUST=", OnOff((priv.DetailFlags & kDetailPenAdjust) != 0));  // line width adjustment
 }
 
 // A colour-matching block is sent only when its length is in range and its check byte brings
@@ -626,7 +626,7 @@ DWORD WriteFinisherSettings(RenderDevice* device) {
   if (device == nullptr) return 0;
   const PrivateDevmode& priv = Priv(device);
   const DWORD finishing = priv.FinishingFlags;
-  const DWORD staple = finishing & 0x17F0;
+  const DWORD staple = finishing & kFinishingStapleBits;
   const bool finisherBin = priv.OutputBin == 18;
   const LONG pages = priv.PagesPerSheet;
   const bool turnedNup = pages == 2 || pages == 6 || pages == 8;
@@ -663,13 +663,13 @@ DWORD WriteFinisherSettings(RenderDevice* device) {
   if (finishing > 0xFFFF && finisherBin) {
     Put(device, "@PJL SET ZURPUNCH=ON\n");  // punch holes
     if ((priv.PunchUnit & 0x1F) == 6)
-      PutKey(device, "@PJL SET ZURPUNCHHOLES=", (finishing & 0x20000) != 0 ? "3\n" : "2\n");  // number of holes
+      PutKey(device, "@PJL SET ZURPUNCHHOLES=", (finishing & kPunchThreeHoles) != 0 ? "3\n" : "2\n");  // number of holes
     if (portrait) {
-      edgeA = edgeA || (finishing & 0x400000) != 0;
-      edgeB = edgeB || (finishing & 0x600000) != 0;
+      edgeA = edgeA || (finishing & kPunchThirdEdge) != 0;
+      edgeB = edgeB || (finishing & (kPunchLongEdge | kPunchThirdEdge)) != 0;
     } else {
-      edgeA = edgeA || (finishing & 0x200000) != 0;
-      edgeB = edgeB || (finishing & 0x100000) != 0;
+      edgeA = edgeA || (finishing & kPunchLongEdge) != 0;
+      edgeB = edgeB || (finishing & kPunchShortEdge) != 0;
     }
   } else {
     Put(device, "@PJL SET ZURPUNCH=OFF\n");  // no punching
@@ -713,7 +713,7 @@ int FormatTenths(LPSTR buffer, LONG value) {
 }
 
 LONG GetJobCollation(const RenderDevice* device) {
-  return (Priv(device).DetailFlags & 0x10) != 0 ? Pub(device).dmCollate : Priv(device).Collate;
+  return (Priv(device).DetailFlags & kDetailPrinterCollate) != 0 ? Pub(device).dmCollate : Priv(device).Collate;
 }
 
 LONG GetPclDuplexMode(const RenderDevice* device) {
@@ -766,8 +766,8 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
     // The PIN goes to the printer, which holds the job until it is typed there; never logged.
     const LPCSTR format = priv.JobType == 1 ? "@PJL ZURPROOF PASSWORD=%4d PERMANENT=%s\n"    // proof job and its PIN
                                             : "@PJL ZURSECURE PASSWORD=%4d PERMANENT=%s\n";  // secure job and its PIN
-    Line(device, format, static_cast<LONG>(priv.JobPin), (priv.JobTypeOption & 0x4) != 0 ? "ON" : "ONCE");
-  } else if ((priv.InstalledOptions & 0x2) != 0 && (priv.DetailFlags & 0x40) != 0) {
+    Line(device, format, static_cast<LONG>(priv.JobPin), (priv.JobTypeOption & kJobPermanent) != 0 ? "ON" : "ONCE");
+  } else if ((priv.InstalledOptions & kInstalledHardDisk) != 0 && (priv.DetailFlags & kDetailJobSpool) != 0) {
     Put(device, "@PJL ZURSPOOL MODE=ALL\n");  // spool the whole job on the printer's disk
   }
 
@@ -839,7 +839,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
     if (priv.ColorKind == 1 && priv.ColorSubMode == 1) WriteColorAppearance(device);
   }
 
-  PutKey(device, "@PJL SET ZURDRUMCLEANINGMODE=", OnOff((priv.DetailFlags & 0x20) != 0));  // 32. drum cleaning
+  PutKey(device, "@PJL SET ZURDRUMCLEANINGMODE=", OnOff((priv.DetailFlags & kDetailDrumCleaning) != 0));  // 32. drum cleaning
   // 33.
   if (priv.CMYDensity == 17) Put(device, "@PJL SET ZURCMY100PERCENTDENSITY=ENABLE\n");   // full CMY density
   if (priv.CMYDensity == 18) Put(device, "@PJL SET ZURCMY100PERCENTDENSITY=DISABLE\n");  // limited CMY density
@@ -887,7 +887,7 @@ void WritePreprintInfo(RenderDevice* device) {
   if (priv.FinishingMode == 1) {
     layout = "BOOKLET\n";
     duplex = "DUPLEX\n";
-    multipage = (priv.BookletFlags & 0x20) != 0 ? 2 : 1;
+    multipage = (priv.BookletFlags & kBookletTwoPerHalf) != 0 ? 2 : 1;
   } else if (priv.FinishingMode == 2) {
     layout = "POSTER\n";
     duplex = "SIMPLEX\n";

@@ -312,7 +312,7 @@ BOOL StartRasterPage(RenderDevice* device) {
     // The side of the sheet: the next side for every page but the job's first (pageCount has
     // counted the page already), which goes on the front, or on the back when the job asks so.
     WORD side = 0;
-    if (device->pageCount <= 1) side = (Priv(device).PageSetupWord & 0x1) != 0 ? 2 : 1;
+    if (device->pageCount <= 1) side = (Priv(device).PageSetupWord & kPageSetupBackFirst) != 0 ? 2 : 1;
     AppendPclCommand(device, "\x1B&a", side, 'g', TRUE);  // duplex side
   }
   return WriteFramingBlock(device);

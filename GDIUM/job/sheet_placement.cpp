@@ -21,21 +21,8 @@ const CHAR kPrefixFormFeed[] = "\x0C";
 const CHAR kPictureFrameScaling[] = "IP0,0,1016,1016";  // scaling points over the picture frame
 const CHAR kMarkLineAttributes[] = "LA1,4,2,4,3,32767PW0.08";  // butt ends, mitre joins, thin pen
 
-constexpr DWORD kDuplexSimplex = 1;
-constexpr DWORD kDuplexLongEdge = 2;
-constexpr DWORD kDuplexShortEdge = 3;
-constexpr DWORD kSourceUpper = 1;      // DMBIN_UPPER
-constexpr DWORD kSourceManual = 4;     // DMBIN_MANUAL
 constexpr DWORD kSourceTray259 = 259;  // the model's first own tray
-constexpr WORD kPortrait = 1;
-constexpr WORD kLandscape = 2;
 
-constexpr WORD kDetailPageZoom = 0x1;
-constexpr WORD kPageSetupBackFirst = 0x1;   // PageSetupWord bit 0: the first page is a back side
-constexpr WORD kBindingOn = 0x10;           // BindingEdge bit 4
-constexpr DWORD kBookletRightToLeft = 0x2;  // BookletFlags bit 1
-constexpr DWORD kBookletTwoPerHalf = 0x20;  // BookletFlags bit 5
-constexpr DWORD kPosterMarks = 0x4;         // PosterFlags bit 2
 constexpr DWORD kPosterTurned = 0x1;        // posterFlags bit 0
 constexpr SHORT kGeometryEnvelope = 0x2;    // paper row flag: an envelope (fed rotated)
 constexpr DWORD kMergeSource = 240;         // merge control: source copy
@@ -57,9 +44,9 @@ bool BookletAlongX(const RenderDevice* device) {
 // The back-side turn: the first cell of a sheet whose order runs across the sheet's direction.
 bool BackSideTurn(const RenderDevice* device) {
   if ((device->nupFlags & kNupFirstPageLandscape) != 0) {
-    return device->sheetOrientation == kPortrait && (device->nupOrderCode == 1 || device->nupOrderCode == 4);
+    return device->sheetOrientation == DMORIENT_PORTRAIT && (device->nupOrderCode == 1 || device->nupOrderCode == 4);
   }
-  return device->sheetOrientation == kLandscape && (device->nupOrderCode == 2 || device->nupOrderCode == 8);
+  return device->sheetOrientation == DMORIENT_LANDSCAPE && (device->nupOrderCode == 2 || device->nupOrderCode == 8);
 }
 
 BYTE Reversed(BYTE code) { return static_cast<BYTE>(code ^ 2); }
@@ -91,13 +78,13 @@ bool ManualDuplexForm(const RenderDevice* device, DWORD side, OffsetForm* form) 
   const bool turned = device->pageRotated != 0;
   const bool odd = (side & 1) != 0;
   const DWORD source = static_cast<DWORD>(static_cast<WORD>(pub.dmDefaultSource));
-  const bool upperTray = source == kSourceUpper || source == kSourceTray259;
-  if (pub.dmDuplex == kDuplexLongEdge && upperTray) {
+  const bool upperTray = source == DMBIN_UPPER || source == kSourceTray259;
+  if (pub.dmDuplex == DMDUP_VERTICAL && upperTray) {
     const bool q = turned || priv.PortDirect == 0;
     *form = secondHalf ? (q ? OffsetForm::kN : OffsetForm::kR) : (q ? OffsetForm::kR : OffsetForm::kN);
     return true;
   }
-  if (pub.dmDuplex == kDuplexLongEdge && source == kSourceManual) {
+  if (pub.dmDuplex == DMDUP_VERTICAL && source == DMBIN_MANUAL) {
     if (turned) {
       *form = (odd && side != d) ? OffsetForm::kR : OffsetForm::kN;
     } else {
@@ -106,7 +93,7 @@ bool ManualDuplexForm(const RenderDevice* device, DWORD side, OffsetForm* form) 
     }
     return true;
   }
-  if (pub.dmDuplex == kDuplexShortEdge && upperTray) {
+  if (pub.dmDuplex == DMDUP_HORIZONTAL && upperTray) {
     if (turned) {
       *form = secondHalf ? OffsetForm::kN : OffsetForm::kR;
     } else {
@@ -115,7 +102,7 @@ bool ManualDuplexForm(const RenderDevice* device, DWORD side, OffsetForm* form) 
     }
     return true;
   }
-  if (pub.dmDuplex == kDuplexShortEdge && source == kSourceManual) {
+  if (pub.dmDuplex == DMDUP_HORIZONTAL && source == DMBIN_MANUAL) {
     if (!turned && priv.PortDirect != 0) {
       *form = odd ? OffsetForm::kN : OffsetForm::kR;
     } else {
@@ -220,7 +207,7 @@ void WriteNupFrames(RenderDevice* device) {
   AnchorPictureFrame(device);
 
   SelectPalette(device, 5);
-  if (pub.dmDuplex == kDuplexSimplex) SetInputWindowFromClip(device, NULL);
+  if (pub.dmDuplex == DMDUP_SIMPLEX) SetInputWindowFromClip(device, NULL);
   HpglPrintf(device, kMarkLineAttributes);  // line attributes and pen width of the frames
   ForgetLineAttributes(device);
   SelectSolidPens(device, kColorBlack);
@@ -373,7 +360,7 @@ BOOL ComputeBindingOffset(RenderDevice* device, DWORD side) {
   // Not settled: a simplex side or a side of a duplex unit. A manual pass of a duplex mode and
   // paper source the passes do not cover is placed as the duplex unit would place it, rather than
   // on the previous side's offsets, to which the paper offset would be added once more.
-  if (!settled) form = (pub.dmDuplex == kDuplexSimplex || (side & 1) != 0) ? OffsetForm::kN : OffsetForm::kR;
+  if (!settled) form = (pub.dmDuplex == DMDUP_SIMPLEX || (side & 1) != 0) ? OffsetForm::kN : OffsetForm::kR;
   POINTL offset = OffsetFor(form, state, g, c);
 
   const bool turnedVector = device->pageRotated != 0 && IsVectorMode(device);
@@ -400,10 +387,10 @@ BYTE GetPageOrientationCode(RenderDevice* device, DWORD side) {
     const DWORD d = static_cast<DWORD>(priv.ManualDuplexState);
     bool pick = false;
     bool known = false;
-    if ((source == kSourceUpper || source == kSourceTray259) && pub.dmDuplex == kDuplexShortEdge) {
+    if ((source == DMBIN_UPPER || source == kSourceTray259) && pub.dmDuplex == DMDUP_HORIZONTAL) {
       pick = side > d / 2;
       known = true;
-    } else if (source == kSourceManual && pub.dmDuplex == kDuplexLongEdge) {
+    } else if (source == DMBIN_MANUAL && pub.dmDuplex == DMDUP_VERTICAL) {
       pick = (side & 1) == 0 || side == d;
       known = true;
     }
@@ -541,7 +528,7 @@ LONG SetNupPageOrigin(RenderDevice* device, LONG originOnly) {
       DWORD code;
       if (twoPerHalf) code = firstLandscape ? (rightToLeft ? 0x20010 : 0x20004) : (rightToLeft ? 0x200030 : 0x200001);
       else code = rightToLeft ? 0x200001 : 0x20001;
-      code = device->sheetOrientation == kPortrait ? (code & 0xFF) : ((code >> 16) & 0xFF);
+      code = device->sheetOrientation == DMORIENT_PORTRAIT ? (code & 0xFF) : ((code >> 16) & 0xFF);
       LONG column, row;
       GetNupCell(code, i, grid.columns, grid.rows, &column, &row);
       const bool f = column == 0;
@@ -563,9 +550,9 @@ LONG SetNupPageOrigin(RenderDevice* device, LONG originOnly) {
         y = l ? a : b;
       }
     } else {
-      DWORD code = firstLandscape ? (priv.NupOrder & 0xF0000) : (priv.NupOrder & 0xF);
+      DWORD code = firstLandscape ? (priv.NupOrder & kNupOrderLandscapeBits) : (priv.NupOrder & kNupOrderPortraitBits);
       // A sheet turned against the job's first page takes the order that reads the same way.
-      if (firstLandscape && device->sheetOrientation == kPortrait) {
+      if (firstLandscape && device->sheetOrientation == DMORIENT_PORTRAIT) {
         switch (code) {
           case 0x10000: code = 32; break;
           case 0x20000: code = 16; break;
@@ -573,7 +560,7 @@ LONG SetNupPageOrigin(RenderDevice* device, LONG originOnly) {
           case 0x80000: code = 48; break;
           default: break;
         }
-      } else if (!firstLandscape && device->sheetOrientation == kLandscape) {
+      } else if (!firstLandscape && device->sheetOrientation == DMORIENT_LANDSCAPE) {
         switch (code) {
           case 1: code = 8; break;
           case 2: code = 4; break;
@@ -593,7 +580,7 @@ LONG SetNupPageOrigin(RenderDevice* device, LONG originOnly) {
     x = y = 0;
     if (n != 0) {
       const LONGLONG margin = static_cast<LONGLONG>(priv.EffSLPMargin) * pub.dmYResolution / 600;
-      if (pub.dmOrientation == kLandscape) x = Wrap(n * (device->sheetWidth + margin));
+      if (pub.dmOrientation == DMORIENT_LANDSCAPE) x = Wrap(n * (device->sheetWidth + margin));
       else y = Wrap(n * (device->sheetHeight + margin));
     }
     shared = 1;

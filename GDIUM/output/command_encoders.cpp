@@ -29,8 +29,6 @@ constexpr CHAR kPrefixPalette[] = "\x1B&p";        // ESC&p: palette control
 constexpr CHAR kPrefixDriverConfig[] = "\x1B*o";   // ESC*o: driver configuration
 constexpr CHAR kPrefixMedia[] = "\x1B&n";          // ESC&n: alphanumeric id (media type by name)
 
-constexpr WORD kDetailPageZoom = 0x1;      // DetailFlags bit 0: page zoom
-constexpr WORD kDetailPixelRows = 0x80;    // DetailFlags bit 7: pixel rows for deep images
 constexpr SHORT kColorModeGray = 8;
 constexpr DWORD kDuplicateRowMethod = 5;   // method-5 record: repeat the previous row
 constexpr DWORD kMaxDuplicateRun = 0xFFFF; // a record holds a 16-bit count

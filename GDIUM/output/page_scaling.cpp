@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr WORD kDetailPageZoom = 0x1;  // DetailFlags bit 0: fit the page by zoom
 
 // Device coordinates stay far inside 32 bits; the products are formed in 64 bits so that an
 // absurd value wraps instead of overflowing.

@@ -26,12 +26,7 @@
 #define ENV_WARNING_DISPLAY_KEY       TEXT("EnvWarningDisplay")
 #define PRINTER_ACCESS_KEY            TEXT("PrinterAccess")
 
-// InstalledOptions bits.
-constexpr WORD kInstalledFinisher = 0x1;
-constexpr WORD kInstalledHardDisk = 0x2;
-constexpr WORD kInstalledEncryptedOnly = 0x4;
-constexpr WORD kInstalledDuplexUnit = 0x8;
-constexpr WORD kInstalledOptionMask = 0xF;
+// The InstalledOptions bits (kInstalled*) are named in devmode.h beside the field.
 
 // Room for the section name: a printer name of up to 259 characters and the suffix.
 constexpr int kDeviceOptionSectionCch = MAX_PATH + 16;

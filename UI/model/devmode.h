@@ -40,6 +40,83 @@ enum DataFileStampWord {
 constexpr int kStampWordCount = 6;
 constexpr int kStampComparedWords = 4;
 
+// Bits of the private flag words, by field and offset. Code tests these names, never the raw
+// bits; the meaning of each bit is the one the field's comment in PrivateDevmode gives.
+// +16 NupOrder: the portrait order bits (0-3) and the landscape order bits (16-19).
+constexpr DWORD kNupOrderPortraitBits = 0x0000000F;
+constexpr DWORD kNupOrderLandscapeBits = 0x000F0000;
+// +28 LongPaperFlags.
+constexpr DWORD kLongPaperSelected = 0x1;
+// +36 BookletFlags.
+constexpr DWORD kBookletScaledSize = 0x1;           // the page size in mm shrinks to the cell
+constexpr DWORD kBookletRightToLeft = 0x2;          // right-to-left binding
+constexpr DWORD kBookletTwoPerHalf = 0x20;          // two pages on each booklet page (2-up)
+constexpr DWORD kBookletSyncOrder = 0x40;           // synchronised page order
+constexpr DWORD kBookletReverse = 0x80;             // reverse booklet
+constexpr DWORD kBookletShiftTurned = 0x40000000;   // print offsets turn with portrait pages
+// +52 FitFlags.
+constexpr DWORD kFitToPage = 0x1;                   // print scaled onto FitOutputPaper
+constexpr DWORD kFitCustomAs264 = 0x10;             // a custom output size is sent as 264
+// +80 PosterFlags.
+constexpr DWORD kPosterAutoDirection = 0x1;         // tiling direction chosen automatically
+constexpr DWORD kPosterPortrait = 0x2;              // portrait tiling direction
+constexpr DWORD kPosterMarks = 0x4;                 // registration marks
+constexpr DWORD kPosterOverlap = 0x8;               // tiles overlap by OverlapWidth
+// +204 RenderFlags.
+constexpr WORD kRenderBottomUp = 0x1;               // bands run from the bottom up
+constexpr WORD kRenderRightToLeft = 0x2;            // bands run from the right edge
+constexpr WORD kRenderMirrorTone = 0x4;             // the tone curve is mirrored
+// +210 ToneFlags.
+constexpr WORD kToneFixed = 0x2;                    // contrast 255, darkness 0
+// +252 WatermarkFlags.
+constexpr WORD kWatermarkOn = 0x1;
+constexpr WORD kWatermarkFirstPageOnly = 0x2;
+// +664 PageSetupWord.
+constexpr WORD kPageSetupBackFirst = 0x1;           // the first page is a back side
+// +666 BindingEdge: the edge 0..5 in the low nibble (odd edges bind along the width).
+constexpr WORD kBindingEdgeBits = 0xF;
+constexpr WORD kBindingAlongWidth = 0x1;
+constexpr WORD kBindingOn = 0x10;
+// +710 InstalledOptions.
+constexpr WORD kInstalledFinisher = 0x1;
+constexpr WORD kInstalledHardDisk = 0x2;
+constexpr WORD kInstalledEncryptedOnly = 0x4;
+constexpr WORD kInstalledDuplexUnit = 0x8;
+constexpr WORD kInstalledOptionMask = 0xF;
+// +804 JobTypeOption.
+constexpr DWORD kJobAskEveryJob = 0x1;              // ask for job name and PIN at every job
+constexpr DWORD kJobPinRemembered = 0x2;
+constexpr DWORD kJobPermanent = 0x4;                // the stored job stays on the printer
+constexpr DWORD kJobOptionByDefault = 0x8;
+// +840 DetailFlags.
+constexpr WORD kDetailPageZoom = 0x1;               // driver expansion: the page is fitted by zoom
+constexpr WORD kDetailDitherPatterns = 0x2;         // vector pattern brushes are dithered too
+constexpr WORD kDetailPenAdjust = 0x8;              // pen-width (line) adjustment
+constexpr WORD kDetailPrinterCollate = 0x10;        // the printer collates
+constexpr WORD kDetailDrumCleaning = 0x20;          // drum-cleaning (maintenance) cycle
+constexpr WORD kDetailJobSpool = 0x40;              // job spool on the printer's disk
+constexpr WORD kDetailPixelRows = 0x80;             // TIFF-style raster packing
+constexpr WORD kDetailEmfSpool = 0x8000;            // EMF spooling
+// +842 ColorOptionFlags.
+constexpr WORD kColorBlackChoiceBits = 0x7;         // black choice 1, 2 or 4
+constexpr WORD kColorTonerReduction = 0x4;          // on models with flag ShortMenu
+constexpr WORD kColorBlackFinish2 = 0x10;           // forces BlackFinish 2
+constexpr WORD kColorBlackFinish0 = 0x20;           // forces BlackFinish 0
+constexpr WORD kColorFineScreen = 0x100;
+constexpr WORD kColorTextBlackMode2 = 0x1000;
+// +848 FinishingFlags.
+constexpr DWORD kFinishingOn = 0x1;
+constexpr DWORD kFinishingStapleBits = 0x17F0;      // staple or saddle-stitch position
+constexpr DWORD kPunchThreeHoles = 0x20000;
+constexpr DWORD kPunchShortEdge = 0x100000;         // punch edge bits 20-22
+constexpr DWORD kPunchLongEdge = 0x200000;
+constexpr DWORD kPunchThirdEdge = 0x400000;
+// +1480 PaperCheckFlags.
+constexpr WORD kPaperCheckSize = 0x1;               // paper-size check
+constexpr WORD kPaperCheckLongEdgeManual = 0x2;     // manual feed of long-edge paper
+// +1492 PaperFeedFlags.
+constexpr SHORT kPaperFeedLongEdge = 0x2;           // manual-feed paper is fed long edge first
+
 // The driver's private block, 4136 bytes.
 struct PrivateDevmode {
   // --- Page layout: N-up, booklet, fit to page, poster ---

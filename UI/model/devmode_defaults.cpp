@@ -245,13 +245,15 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->MultiPage = md->UDmultipage;
   p->LongPaperFlags = (pub->dmPaperSize == DEVMODE_PAPER_LONG || IsDevmodeLongListPaper(pub->dmPaperSize)) ? 1 : 0;
   p->Signature = md->UDdwSignature;
-  p->BookletFlags = (md->UDRightToLeft != 0 ? 0x2u : 0) | (md->UD2UP != 0 ? 0x20u : 0) |
-                    (md->UDSyncOrderBooklet != 0 ? 0x40u : 0) | (md->UDReverseBooklet != 0 ? 0x80u : 0);
+  p->BookletFlags = (md->UDRightToLeft != 0 ? kBookletRightToLeft : 0) | (md->UD2UP != 0 ? kBookletTwoPerHalf : 0) |
+                    (md->UDSyncOrderBooklet != 0 ? kBookletSyncOrder : 0) |
+                    (md->UDReverseBooklet != 0 ? kBookletReverse : 0);
   p->PosterSheets = (md->UDEnlarge >= 1 && md->UDEnlarge <= 3) ? kPosterSheets[md->UDEnlarge] : 2;
   p->PosterColumns = md->UDCstmX;
   p->PosterRows = md->UDCstmY;
-  p->PosterFlags = (md->UDRegistMarks != 0 ? 0x4u : 0) | (md->UDOverlap != 0 ? 0x8u : 0) |
-                   (md->UDDirectionPort != 0 ? 0x2u : 0) | (md->UDDirectionAuto != 0 ? 0x1u : 0);
+  p->PosterFlags = (md->UDRegistMarks != 0 ? kPosterMarks : 0) | (md->UDOverlap != 0 ? kPosterOverlap : 0) |
+                   (md->UDDirectionPort != 0 ? kPosterPortrait : 0) |
+                   (md->UDDirectionAuto != 0 ? kPosterAutoDirection : 0);
   p->RegistMarkColor = md->UDdwRegistColor;
   p->OverlapWidth = md->UDOverlapWidth;
   p->Enlarge = md->UDEnlarge;
@@ -336,25 +338,26 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   UpdateDevmodeColorFinishFor(p, md);
 
   // 15. Installed options. Encrypted-only jobs are not offered from Windows Vista on.
-  p->InstalledOptions = static_cast<WORD>(Bit(md->UDHdd != 0, 0x2) | Bit(md->UDFinisher != 0, 0x1) |
-                                          Bit(md->UDDuplex != 0, 0x8) | Bit(md->UDCriptJobOnly != 0, 0x4));
-  if (IsMajorVersionSixOrLater()) p->InstalledOptions &= static_cast<WORD>(~0x4);
-  p->JobTypeOption = 0x0A | (md->UDdwJobTypeOption != 0 ? 1u : 0u);
+  p->InstalledOptions = static_cast<WORD>(Bit(md->UDHdd != 0, kInstalledHardDisk) | Bit(md->UDFinisher != 0, kInstalledFinisher) |
+                                          Bit(md->UDDuplex != 0, kInstalledDuplexUnit) |
+                                          Bit(md->UDCriptJobOnly != 0, kInstalledEncryptedOnly));
+  if (IsMajorVersionSixOrLater()) p->InstalledOptions &= static_cast<WORD>(~kInstalledEncryptedOnly);
+  p->JobTypeOption = kJobPinRemembered | kJobOptionByDefault | (md->UDdwJobTypeOption != 0 ? kJobAskEveryJob : 0u);
 
   // 16. Options of the Advanced dialog.
-  p->DetailFlags = static_cast<WORD>(Bit(md->UDfDriverExpand != 0, 0x1) | Bit(md->UDTIFF != 0, 0x80) |
-                                     Bit(md->UDAdjLine != 0, 0x8));
-  if (md->UDRop_MultiColor != 0) p->ColorOptionFlags |= 0x100;
+  p->DetailFlags = static_cast<WORD>(Bit(md->UDfDriverExpand != 0, kDetailPageZoom) | Bit(md->UDTIFF != 0, kDetailPixelRows) |
+                                     Bit(md->UDAdjLine != 0, kDetailPenAdjust));
+  if (md->UDRop_MultiColor != 0) p->ColorOptionFlags |= kColorFineScreen;
   if ((flags & MODEL_FLAG_MKK) != 0) {
-    if (md->UDAlMatte != 0) p->ColorOptionFlags |= 0x20;
-    if (md->UDPopBlkGen != 0) p->ColorOptionFlags |= 0x1000;
+    if (md->UDAlMatte != 0) p->ColorOptionFlags |= kColorBlackFinish0;
+    if (md->UDPopBlkGen != 0) p->ColorOptionFlags |= kColorTextBlackMode2;
   }
-  if (md->UDSpoolEMF != 0) p->DetailFlags |= 0x8000;
+  if (md->UDSpoolEMF != 0) p->DetailFlags |= kDetailEmfSpool;
   p->AdvancedCount = 2;
   p->OverPrint = md->UDfOverPrint;
-  p->DetailFlags |= static_cast<WORD>(Bit(md->UDAP_Collate != 0, 0x10) |
-                                      Bit(md->UDMaintenanceCycle != 0, 0x20) |
-                                      Bit(md->UDJobSpool != 0, 0x40));
+  p->DetailFlags |= static_cast<WORD>(Bit(md->UDAP_Collate != 0, kDetailPrinterCollate) |
+                                      Bit(md->UDMaintenanceCycle != 0, kDetailDrumCleaning) |
+                                      Bit(md->UDJobSpool != 0, kDetailJobSpool));
 
   // 17. CMY density and AP quality.
   SHORT cmy = md->UDCMYDensity;
@@ -392,7 +395,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   pub->dmCollate = md->UDdmCollate;
   p->Collate = md->UDfCollate;
   UpdateDevmodeCollateFor(out, md);
-  if ((p->InstalledOptions & 0x8) != 0) pub->dmFields |= DM_DUPLEX;
+  if ((p->InstalledOptions & kInstalledDuplexUnit) != 0) pub->dmFields |= DM_DUPLEX;
   if (md->UDScaleField != 0)
     pub->dmFields |= DM_SCALE;
   else

@@ -18,12 +18,6 @@ namespace {
 const DWORD kDevmodeHeaderBytes = offsetof(DEVMODEW, dmDriverExtra) + sizeof(WORD);
 
 const DWORD kPaperSizeFields = DM_PAPERWIDTH | DM_PAPERLENGTH;
-const DWORD kFitToPage = 0x1;
-const DWORD kFitCustomAs264 = 0x10;
-const WORD kFinisherInstalled = 0x1;
-const WORD kDuplexUnit = 0x8;
-const DWORD kPosterAutoDirection = 0x1;
-const DWORD kPosterPortrait = 0x2;
 
 // The source-type mask bit of papers the renderer prints fitted to the page on A4 printers.
 const DWORD kFitOnSmallPrinterBit = 0x200;
@@ -369,7 +363,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   KeepIn(&p->FinishingMode, 0, 2, 0);
   if ((p->FitFlags & ~0x13u) != 0) p->FitFlags = 0;
   p->InstalledOptions &= 0xF;
-  if ((p->InstalledOptions & kFinisherInstalled) != 0)
+  if ((p->InstalledOptions & kInstalledFinisher) != 0)
     info->FinisherType |= FINISHER_INSTALLED;
   else
     info->FinisherType &= static_cast<WORD>(~FINISHER_INSTALLED);
@@ -378,7 +372,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   if (const PaperSizeLimits* modelLimits = GetCustomPaperLimits(info)) limits = *modelLimits;
 
   // 5. Two-sided printing.
-  if ((p->InstalledOptions & kDuplexUnit) != 0) {
+  if ((p->InstalledOptions & kInstalledDuplexUnit) != 0) {
     pub->dmFields |= DM_DUPLEX;
     pub->dmDuplex = (inPub.dmDuplex >= 1 && inPub.dmDuplex <= 3) ? inPub.dmDuplex : DMDUP_SIMPLEX;
   } else {

@@ -10,23 +10,8 @@
 
 namespace {
 
-// DetailFlags bit 4: the printer collates.
-const WORD kPrinterCollate = 0x10;
-// FitFlags bit 0: fit to page.
-const DWORD kFitToPage = 0x1;
-// InstalledOptions bits.
-const WORD kFinisherInstalled = 0x1;
-const WORD kEncryptedJobsOnly = 0x4;
-// PosterFlags bits.
-const DWORD kPosterAutoDirection = 0x1;
-const DWORD kPosterPortrait = 0x2;
-// JobTypeOption bit 2: permanent job.
-const DWORD kPermanentJob = 0x4;
-// PaperCheckFlags and PaperFeedFlags bit 1: long-edge manual feed.
-const WORD kLongEdgeFeed = 0x2;
-// FinishingFlags bits 20 and 21 (punch edges that decide the manual-feed direction).
-const DWORD kFinishingLongEdge = 0x200000;
-const DWORD kFinishingShortEdge = 0x100000;
+// The flag-word bits (kFitToPage, kInstalledFinisher, kPunchLongEdge, ...) are named in devmode.h.
+// FinishingFlags kPunchLongEdge and kPunchShortEdge decide the manual-feed direction.
 // Finishing positions the output bin 18 (the finisher) offers, tested against paper and media.
 const DWORD kFinisherBinFinishing = 0x0F5F0000;
 // Media source 528 is accepted with any media.
@@ -77,7 +62,7 @@ DWORD BinBit(SHORT bin) {
 void SetEffectiveLongPaper(const DEVMODEW& pub, PrivateDevmode* p, const ModelInfo* info,
                            const ModelDefaults* defaults) {
   if (!IsLongPaper(info, pub.dmPaperSize)) return;
-  SHORT collate = (p->DetailFlags & kPrinterCollate) != 0 ? pub.dmCollate : p->Collate;
+  SHORT collate = (p->DetailFlags & kDetailPrinterCollate) != 0 ? pub.dmCollate : p->Collate;
   BOOL cutForced = defaults != NULL && defaults->UDSLP_Cut_Disabled == 1 && collate == 0;
   if (IsDevmodeLongListPaper(pub.dmPaperSize)) {
     LongPaperEntry entry;
@@ -143,7 +128,7 @@ void CheckSourceMediaFinishing(DEVMODEW* pub, PrivateDevmode* p, const ModelInfo
     mediaMask = GetMediaTypeMask(info, FindMediaTypeIndex(info, 0));
   }
 
-  BOOL finisher = (p->InstalledOptions & kFinisherInstalled) != 0;
+  BOOL finisher = (p->InstalledOptions & kInstalledFinisher) != 0;
   DWORD binBit = BinBit(p->OutputBin);
   if ((paperMask & binBit) == 0 || (mediaMask & binBit) == 0) {
     if (finisher)
@@ -177,19 +162,19 @@ void CheckManualFeed(const DEVMODEW& pub, PrivateDevmode* p, const ModelInfo* in
     p->PaperFeedFlags = 0;
     SHORT paper = pub.dmPaperSize;
     BOOL customSize = paper == DEVMODE_PAPER_CUSTOM || (paper >= DEVMODE_PAPER_USER_FIRST && paper <= 533);
-    if ((p->PaperCheckFlags & kLongEdgeFeed) != 0 &&
+    if ((p->PaperCheckFlags & kPaperCheckLongEdgeManual) != 0 &&
         (IsManualSource(pub.dmDefaultSource) || IsManualSource(p->CoverSource)) &&
         (IsLongEdgeFeedPaper(paper) || customSize) && (info->Flags & MODEL_FLAG_A3_PRINTER) != 0) {
-      p->PaperFeedFlags = (customSize && pub.dmPaperLength > kLongEdgePaperLimit) ? 0 : kLongEdgeFeed;
+      p->PaperFeedFlags = (customSize && pub.dmPaperLength > kLongEdgePaperLimit) ? 0 : kPaperFeedLongEdge;
     }
   }
   if (IsManualSource(pub.dmDefaultSource) && IsLongEdgeFeedPaper(pub.dmPaperSize)) {
-    if (p->OutputBin == 18 || (p->FinishingFlags & kFinishingLongEdge) != 0) {
-      p->PaperCheckFlags |= kLongEdgeFeed;
-      if (envMode) p->PaperFeedFlags |= kLongEdgeFeed;
-    } else if ((p->FinishingFlags & kFinishingShortEdge) != 0) {
-      p->PaperCheckFlags &= static_cast<WORD>(~kLongEdgeFeed);
-      if (envMode) p->PaperFeedFlags &= static_cast<SHORT>(~kLongEdgeFeed);
+    if (p->OutputBin == 18 || (p->FinishingFlags & kPunchLongEdge) != 0) {
+      p->PaperCheckFlags |= kPaperCheckLongEdgeManual;
+      if (envMode) p->PaperFeedFlags |= kPaperFeedLongEdge;
+    } else if ((p->FinishingFlags & kPunchShortEdge) != 0) {
+      p->PaperCheckFlags &= static_cast<WORD>(~kPaperCheckLongEdgeManual);
+      if (envMode) p->PaperFeedFlags &= static_cast<SHORT>(~kPaperFeedLongEdge);
     }
   }
 }
@@ -286,9 +271,9 @@ void ValidateDevmodePrivate(DriverDevmode* cur, PrivateDevmode* p, const ModelIn
   KeepIn(&p->FixWMK, 0, 1, 0);
 
   // Job type.
-  p->InstalledOptions &= static_cast<WORD>(~kEncryptedJobsOnly);
+  p->InstalledOptions &= static_cast<WORD>(~kInstalledEncryptedOnly);
   if (p->JobTypeReset != 0) {
-    p->JobTypeOption &= ~kPermanentJob;
+    p->JobTypeOption &= ~kJobPermanent;
     p->JobTypeReset = 0;
     p->JobType = 0;
   }
@@ -402,7 +387,7 @@ void UpdateDevmodeColorFinish(PrivateDevmode* privateDevmode) {
 void UpdateDevmodeCollateFor(DriverDevmode* devmode, const ModelDefaults* defaults) {
   if (devmode == NULL) return;
   if (defaults != NULL && defaults->UDCollateStyle != 0 && devmode->Private.Collate == 0 &&
-      (devmode->Private.DetailFlags & kPrinterCollate) != 0) {
+      (devmode->Private.DetailFlags & kDetailPrinterCollate) != 0) {
     devmode->Public.dmFields &= ~static_cast<DWORD>(DM_COLLATE);
     devmode->Public.dmCollate = 0;
   } else {
