@@ -376,6 +376,32 @@ TEST_F(DialogTest, PaintsIntoAPng) {
                                                                              std::filesystem::copy_options::overwrite_existing);
 }
 
+// A modeless dialog lives in the program's own loop: IsDialogMessageW moves the focus with Tab
+// and turns Enter into the default button's command.
+TEST_F(DialogTest, ModelessDialogInTheProgramsLoop) {
+  g_heard.clear();
+  HWND dlg = CreateDialogParamW(module_, MAKEINTRESOURCEW(IDD_CONTROLS), nullptr, ControlsDlgProc, 0);
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_FALSE(IsWindowVisible(dlg));  // the template has no WS_VISIBLE
+  ShowWindow(dlg, SW_SHOW);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_COLLATE));  // WM_INITDIALOG returned TRUE
+  EXPECT_EQ(SendMessageW(dlg, DM_GETDEFID, 0, 0), MAKELRESULT(IDOK, DC_HASDEFID));
+  auto press = [&](WPARAM key) {
+    PostMessageW(GetFocus(), WM_KEYDOWN, key, 0);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+      if (!IsDialogMessageW(dlg, &m)) DispatchMessageW(&m);
+  };
+  press(VK_TAB);
+  EXPECT_EQ(GetFocus(), GetDlgItem(dlg, IDC_MANUAL));
+  g_heard.clear();
+  press(VK_RETURN);
+  EXPECT_EQ(g_heard, std::vector<std::string>{"WM_COMMAND 1 BN_CLICKED"});
+  EXPECT_FALSE(IsWindowVisible(dlg));  // EndDialog hides a modeless dialog; the program destroys it
+  EXPECT_TRUE(IsWindow(dlg));
+  DestroyWindow(dlg);
+}
+
 TEST(ScriptFormat, BadLinesAreNamed) {
   const struct {
     const char* text;
