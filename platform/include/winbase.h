@@ -279,3 +279,22 @@ static_assert(offsetof(OSVERSIONINFOEXA, wServicePackMajor) == 148, "OSVERSIONIN
 static_assert(sizeof(SYSTEMTIME) == 16, "SYSTEMTIME size");
 static_assert(sizeof(FILETIME) == 8, "FILETIME size");
 #endif
+
+// ---- global atoms: names shared by the processes of the session ----
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The atom of a name (case-blind), added with a use count of one or counted once more; 0 for an
+// empty name or one of more than 255 characters.
+ATOM WINAPI GlobalAddAtomW(LPCWSTR lpString);
+ATOM WINAPI GlobalFindAtomW(LPCWSTR lpString);
+// Counts one use less; the atom goes with its last use. Returns 0.
+ATOM WINAPI GlobalDeleteAtom(ATOM nAtom);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define GlobalAddAtom GlobalAddAtomW
+#define GlobalFindAtom GlobalFindAtomW

@@ -555,3 +555,48 @@ static_assert(offsetof(PORT_INFO_2W, pDescription) == 16);
 static_assert(offsetof(PORT_INFO_2W, fPortType) == 24);
 static_assert(offsetof(PORT_INFO_2W, Reserved) == 28);
 #endif
+
+// ---------------------------------------------------------------------------------------------
+// Print processors: the spooler's list of them and the folder their libraries live in
+// ---------------------------------------------------------------------------------------------
+
+typedef struct _PRINTPROCESSOR_INFO_1W {
+  LPWSTR pName;
+} PRINTPROCESSOR_INFO_1W, *PPRINTPROCESSOR_INFO_1W, *LPPRINTPROCESSOR_INFO_1W;
+typedef PRINTPROCESSOR_INFO_1W PRINTPROCESSOR_INFO_1;
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Level 1: the print processors of the environment ("winprint" and every one added), names packed
+// after the records.
+BOOL WINAPI EnumPrintProcessorsW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+                                 DWORD cbBuf, LPDWORD pcbNeeded, LPDWORD pcReturned);
+// Registers the library pPathName (a file name in the print-processor folder) as pPrintProcessorName.
+// Administrators only; ERROR_FILE_NOT_FOUND when the file is not in the folder.
+BOOL WINAPI AddPrintProcessorW(LPWSTR pName, LPWSTR pEnvironment, LPWSTR pPathName, LPWSTR pPrintProcessorName);
+// Level 1: C:\Windows\System32\spool\prtprocs\<environment folder>.
+BOOL WINAPI GetPrintProcessorDirectoryW(LPWSTR pName, LPWSTR pEnvironment, DWORD Level, LPBYTE pPrintProcessorInfo,
+                                        DWORD cbBuf, LPDWORD pcbNeeded);
+
+// The identity calls of the spooler's own library (spoolss.dll), taken by name: the caller goes
+// back to the spooler's identity and later takes the client's again with the token returned.
+typedef HANDLE (WINAPI* PFN_RevertToPrinterSelf)(void);
+typedef BOOL (WINAPI* PFN_ImpersonatePrinterClient)(HANDLE hToken);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define EnumPrintProcessors EnumPrintProcessorsW
+#define AddPrintProcessor AddPrintProcessorW
+#define GetPrintProcessorDirectory GetPrintProcessorDirectoryW
+
+// Errors of the print-processor and printer-event calls.
+#ifndef ERROR_CAN_NOT_COMPLETE
+#define ERROR_CAN_NOT_COMPLETE 1003L
+#endif
+#ifndef ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED
+#define ERROR_PRINT_PROCESSOR_ALREADY_INSTALLED 3005L
+#endif

@@ -1136,3 +1136,42 @@ extern "C" BOOL WINAPI GetDiskFreeSpaceW(LPCWSTR lpRootPathName, LPDWORD lpSecto
   if (lpTotalNumberOfClusters) *lpTotalNumberOfClusters = clusters(static_cast<ULONGLONG>(vfs.f_blocks) * vfs.f_frsize);
   return TRUE;
 }
+
+extern "C" BOOL WINAPI GetFileInformationByHandle(HANDLE hFile, LPBY_HANDLE_FILE_INFORMATION lpFileInformation) {
+  auto f = FileFromHandle(hFile);
+  if (!f) return FALSE;
+  if (!lpFileInformation) return Fail(ERROR_INVALID_PARAMETER);
+  struct stat st;
+  if (fstat(f->fd, &st) != 0) return Fail(ErrorFromErrno(errno, std::string()));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (S_ISDIR(st.st_mode)) {
+    info.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    info.dwFileAttributes = (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+    info.nFileSizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(st.st_size);
+  }
+  GetFileTime(hFile, &info.ftCreationTime, &info.ftLastAccessTime, &info.ftLastWriteTime);
+  info.dwVolumeSerialNumber = static_cast<DWORD>(st.st_dev);
+  info.nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+  info.nFileIndexHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_ino) >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(st.st_ino);
+  *lpFileInformation = info;
+  return TRUE;
+}
+
+namespace platform {
+
+bool WindowsPathOfFileHandle(HANDLE h, std::u16string* windowsPath) {
+  auto f = FileFromHandle(h);
+  if (!f) return false;
+  char link[64];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", f->fd);
+  char target[PATH_MAX];
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return false;
+  target[n] = '\0';
+  return HostToWindowsPath(target, windowsPath);
+}
+
+}  // namespace platform

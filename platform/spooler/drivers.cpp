@@ -7,6 +7,7 @@
 
 #include "kernel/machine.h"
 #include "spooler/buffer.h"
+#include "spooler/driver_events.h"
 #include "spooler/printer_handle.h"
 #include "spooler/spooler.h"
 #include "spooler/store.h"
@@ -104,7 +105,27 @@ std::u16string FullPath(const std::u16string& bare) {
 using namespace platform;
 using namespace platform::spooler;
 
+namespace {
+
+BOOL AddDriverLocked(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags, std::u16string* upgraded);
+
+}  // namespace
+
+// A driver installed again upgrades the printers that use it (DrvUpgradePrinter of its new
+// library), once the spooler's lock is left.
 extern "C" BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags) {
+  std::u16string upgraded;
+  BOOL ok = AddDriverLocked(pName, Level, pDriverInfo, dwFileCopyFlags, &upgraded);
+  if (ok && !upgraded.empty()) {
+    UpgradePrintersOfDriver(upgraded);
+    SetLastError(ERROR_SUCCESS);
+  }
+  return ok;
+}
+
+namespace {
+
+BOOL AddDriverLocked(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo, DWORD dwFileCopyFlags, std::u16string* upgraded) {
   if (!IsLocalServer(pName)) return Fail(ERROR_INVALID_NAME);
   if (Level != 2 && Level != 3) return Fail(ERROR_INVALID_LEVEL);
   if (!pDriverInfo) return Fail(ERROR_INVALID_PARAMETER);
@@ -152,10 +173,14 @@ extern "C" BOOL WINAPI AddPrinterDriverExW(LPWSTR pName, DWORD Level, LPBYTE pDr
   // A driver installed again replaces its record (every value is written anew) and keeps the
   // spelling of its name; its printers keep using it.
   DriverRecord old;
-  if (ReadDriver(r.name, &old)) r.name = old.name;
+  bool replaced = ReadDriver(r.name, &old);
+  if (replaced) r.name = old.name;
   DWORD rc = WriteDriver(r);
+  if (rc == ERROR_SUCCESS && replaced) *upgraded = r.name;
   return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
 }
+
+}  // namespace
 
 extern "C" BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo) {
   return AddPrinterDriverExW(pName, Level, pDriverInfo, APD_COPY_NEW_FILES);

@@ -6,6 +6,8 @@
 
 #include "kernel/machine.h"
 #include "spooler/buffer.h"
+#include "spooler/driver_events.h"
+#include "winddiui.h"
 #include "spooler/printer_handle.h"
 #include "spooler/spooler.h"
 #include "spooler/store.h"
@@ -259,6 +261,17 @@ extern "C" HANDLE WINAPI AddPrinterW(LPWSTR pName, DWORD Level, LPBYTE pPrinter)
       return nullptr;
     }
   }
+  // The driver prepares the new printer; a driver that refuses it leaves no printer behind.
+  SetLastError(ERROR_SUCCESS);
+  if (!SendPrinterEvent(r.driver, r.name, PRINTER_EVENT_INITIALIZE, 0, 0)) {
+    DWORD error = GetLastError();
+    {
+      SpoolerLock lock(true);
+      RemovePrinter(r.name);
+    }
+    SetLastError(error != ERROR_SUCCESS ? error : ERROR_CAN_NOT_COMPLETE);
+    return nullptr;
+  }
   return AllocateHandle(std::make_shared<PrinterHandle>(false, r.name, PRINTER_ALL_ACCESS));
 }
 
@@ -266,6 +279,16 @@ extern "C" BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
   auto h = PrinterOf(hPrinter);
   if (!h) return FALSE;
   if (!h->Allows(DELETE)) return Fail(ERROR_ACCESS_DENIED);
+  // The driver hears of the deletion first, while the printer and its data still exist.
+  {
+    PrinterRecord before;
+    bool found;
+    {
+      SpoolerLock lock(false);
+      found = ReadPrinter(h->printer(), &before);
+    }
+    if (found) SendPrinterEvent(before.driver, before.name, PRINTER_EVENT_DELETE, 0, 0);
+  }
   SpoolerLock lock(true);
   std::u16string name = h->printer();
   if (!PrinterExists(name)) return Fail(ERROR_PRINTER_DELETED);
@@ -314,7 +337,35 @@ extern "C" BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBY
   return TRUE;
 }
 
+namespace {
+
+// What a changed printer tells its driver once the spooler's lock is left.
+struct AttributeChange {
+  bool changed = false;
+  std::u16string driver;
+  std::u16string printer;
+  PRINTER_EVENT_ATTRIBUTES_INFO info{};
+};
+
+BOOL SetPrinterLocked(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command, AttributeChange* change);
+
+}  // namespace
+
 extern "C" BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command) {
+  AttributeChange change;
+  BOOL ok = SetPrinterLocked(hPrinter, Level, pPrinter, Command, &change);
+  if (ok && change.changed) {
+    const DWORD saved = GetLastError();
+    SendPrinterEvent(change.driver, change.printer, PRINTER_EVENT_ATTRIBUTES_CHANGED, 0,
+                     reinterpret_cast<LPARAM>(&change.info));
+    SetLastError(saved);
+  }
+  return ok;
+}
+
+namespace {
+
+BOOL SetPrinterLocked(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Command, AttributeChange* change) {
   auto h = PrinterOf(hPrinter);
   if (!h) return FALSE;
   switch (Level) {
@@ -361,6 +412,14 @@ extern "C" BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
         if (PrinterExists(next.name)) return Fail(ERROR_PRINTER_ALREADY_EXISTS);
         if ((rc = RenamePrinter(r.name, next.name)) != ERROR_SUCCESS) return Fail(rc);
         h->set_printer(next.name);
+      }
+      if (next.attributes != r.attributes) {
+        change->changed = true;
+        change->driver = next.driver;
+        change->printer = next.name;
+        change->info.cbSize = sizeof(change->info);
+        change->info.dwOldAttributes = r.attributes;
+        change->info.dwNewAttributes = next.attributes;
       }
       r = std::move(next);
       break;
@@ -416,5 +475,8 @@ extern "C" BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
       break;
   }
   rc = WritePrinter(r);
+  if (rc != ERROR_SUCCESS) change->changed = false;
   return rc == ERROR_SUCCESS ? TRUE : Fail(rc);
 }
+
+}  // namespace

@@ -55,8 +55,8 @@ class PrinterCapabilities : public installed_interface::InstalledInterface {
     InstalledInterface::SetUp();
     if (HasFatalFailure()) return;
     // Two user-defined papers, one inside the custom-size limits of both models and one far
-    // outside, and one long paper; the first model load puts the presets of the printer
-    // description in front of them.
+    // outside, and one long paper (whatever presets of the printer description the file held
+    // are replaced).
     WriteSettings(
         "[UserDefPaper]\r\nnumDefine=2\r\nPaperEntry=360,361,\r\nPaper360=Card 250,1500,2000,0,0\r\n"
         "Paper361=Huge,30000,30000,0,0\r\nUpdateNo=1\r\n"
@@ -273,7 +273,9 @@ TEST_F(PrinterCapabilities, EveryIndexCountsWhatItWritesOnBothModels) {
       const std::string name = NameAt(names, e, 64);
       EXPECT_EQ(name.rfind(user[u].name.substr(0, 12), 0), 0u) << name;
     }
-    if (printer == kColourPrinter) EXPECT_EQ(NameAt(names, modelRows + 3, 64), "Card 250 150.0 x 200.0mm");
+    for (size_t u = 0; u < user.size(); ++u) {
+      if (user[u].id == 360) EXPECT_EQ(NameAt(names, modelRows + static_cast<int>(u), 64), "Card 250 150.0 x 200.0mm");
+    }
 
     // Bins: the automatic source, the installed sources, the paper types.
     const WORD sourceOption = printer == kColourPrinter ? 0x0102 : 0;

@@ -136,6 +136,13 @@ bool InstallDriver(const HostLayout& layout, std::string* error) {
   fprintf(stderr, "printhost: copied %d description files and %d libraries into %s\n", description, libraries,
           folder.c_str());
 
+  // Stand-ins of the system's own libraries that the driver loads from the system folder only.
+  std::string systemFolder;
+  int system = 0;
+  if (!platform::MapWindowsPath(std::u16string_view(u"C:\\Windows\\System32"), &systemFolder) ||
+      !CopyFiles(fs::path(layout.buildRoot) / "system", systemFolder, IsLibrary, &system, error))
+    return false;
+
   for (const char16_t* required : {kGraphicsLibrary, kInterfaceLibrary, kDataFile, kIndexFile}) {
     if (!fs::exists(fs::path(folder) / Narrow(required))) {
       *error = Narrow(required) + " is not built (looked in " + layout.buildRoot +
@@ -181,6 +188,30 @@ bool InstallDriver(const HostLayout& layout, std::string* error) {
     }
   }
   return PrepareDataFolder(folder, error);
+}
+
+bool RemovePrinters(std::string* error) {
+  // Deleting a printer is an administrator's work, as installing one is.
+  platform::spooler::ScopedCallerRole administrator(platform::spooler::CallerRole::kAdministrator);
+  for (const std::u16string& model : InstalledModels()) {
+    PRINTER_DEFAULTSW defaults{};
+    defaults.DesiredAccess = PRINTER_ALL_ACCESS;
+    HANDLE printer = nullptr;
+    std::u16string name = model;
+    if (!OpenPrinterW(name.data(), &printer, &defaults)) {
+      fprintf(stderr, "printhost: no printer \"%s\" to remove\n", Narrow(model).c_str());
+      continue;
+    }
+    const BOOL deleted = DeletePrinter(printer);
+    const DWORD rc = GetLastError();
+    ClosePrinter(printer);
+    if (!deleted) {
+      *error = "the spooler refused to delete the printer \"" + Narrow(model) + "\" (error " + std::to_string(rc) + ")";
+      return false;
+    }
+    fprintf(stderr, "printhost: removed printer \"%s\"\n", Narrow(model).c_str());
+  }
+  return true;
 }
 
 }  // namespace printhost

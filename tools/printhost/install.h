@@ -18,6 +18,10 @@ inline constexpr char16_t kIndexFile[] = u"KELV.DAT";
 // True when done; otherwise false with the reason in *error. Progress goes to stderr.
 bool InstallDriver(const HostLayout& layout, std::string* error);
 
+// `printhost remove`: deletes the printer of each model of the installed KELV.DAT (the driver and
+// its files stay). True when every printer there was could be deleted.
+bool RemovePrinters(std::string* error);
+
 // The models KELV.DAT of the installed driver names (its sections other than [Common] and
 // [General]), in file order.
 std::vector<std::u16string> InstalledModels();

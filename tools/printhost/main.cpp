@@ -19,12 +19,14 @@ constexpr int kUsage = 2;
 
 const char kUsageText[] =
     "usage: printhost [--machine DIR] install\n"
+    "       printhost [--machine DIR] remove\n"
     "       printhost [--machine DIR] print (--blank N | --test-page) -o FILE [options]\n"
     "\n"
     "commands:\n"
     "  install             copy the built driver and the sample printer description into the\n"
     "                      machine's driver folder and install a printer for each sample model\n"
-    "                      (printed to a file port)\n"
+    "                      (printed to a file port); run again, it upgrades the installed driver\n"
+    "  remove              delete the printers of the sample models (the driver stays installed)\n"
     "  print               run one job through the driver and write the job's bytes to FILE\n"
     "\n"
     "options:\n"
@@ -204,6 +206,14 @@ int main(int argc, char** argv) {
       return kFailed;
     }
     fprintf(stderr, "printhost: driver installed in %s\n", layout.machine.c_str());
+    return 0;
+  }
+  if (command == "remove") {
+    if (blank || request.testPage || !request.output.empty()) return Usage("remove takes no job options");
+    if (!printhost::RemovePrinters(&error)) {
+      fprintf(stderr, "printhost: remove failed: %s\n", error.c_str());
+      return kFailed;
+    }
     return 0;
   }
   if (command == "print") {
