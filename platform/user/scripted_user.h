@@ -152,7 +152,9 @@ std::vector<MessageBoxRecord> TakeUnscriptedMessageBoxes();
 // dialog is cancelled. `kind` is "open", "save", "color" or "font".
 bool TakeCommonDialogAnswer(const char* kind, std::u16string* file, COLORREF* color);
 
-// Paints a top-level window and all its children into a PNG file (window_paint.cpp).
+// Paints a top-level window and all its children into a PNG file (window_paint.cpp), or into a
+// new 32-bit bitmap of the window's size (the caller deletes it).
 bool PaintWindowToPng(HWND hwnd, const std::string& hostPath);
+HBITMAP PaintWindowToBitmap(HWND hwnd);
 
 }  // namespace platform::user

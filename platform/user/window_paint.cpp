@@ -85,9 +85,9 @@ void ReleasePaintDC(HWND, HDC hdc) {
   if (hdc) DeleteDC(hdc);
 }
 
-bool PaintWindowToPng(HWND hwnd, const std::string& hostPath) {
+HBITMAP PaintWindowToBitmap(HWND hwnd) {
   HWND root = GetAncestor(hwnd, GA_ROOT);
-  if (!root) return false;
+  if (!root) return nullptr;
   RECT r;
   GetWindowRect(root, &r);
   int width = std::max<LONG>(1, r.right - r.left), height = std::max<LONG>(1, r.bottom - r.top);
@@ -95,7 +95,7 @@ bool PaintWindowToPng(HWND hwnd, const std::string& hostPath) {
   pass.root = root;
   pass.rootOrigin = POINT{r.left, r.top};
   pass.surface = platform::gdi::CreateWindowSurface(width, height, GetSysColor(COLOR_BTNFACE));
-  if (!pass.surface) return false;
+  if (!pass.surface) return nullptr;
   PaintPass* outer = t_pass;
   t_pass = &pass;
   // A hidden window (a dialog that is ending) is painted as it looked while shown.
@@ -105,8 +105,14 @@ bool PaintWindowToPng(HWND hwnd, const std::string& hostPath) {
   PaintTree(root);
   if (wasHidden && (w = LookupWindow(root))) w->style &= ~WS_VISIBLE;
   t_pass = outer;
-  bool ok = platform::gdi::WriteBitmapPng(pass.surface, hostPath);
-  DeleteObject(pass.surface);
+  return pass.surface;
+}
+
+bool PaintWindowToPng(HWND hwnd, const std::string& hostPath) {
+  HBITMAP surface = PaintWindowToBitmap(hwnd);
+  if (!surface) return false;
+  bool ok = platform::gdi::WriteBitmapPng(surface, hostPath);
+  DeleteObject(surface);
   return ok;
 }
 
