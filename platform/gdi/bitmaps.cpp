@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gdi/printer_draw.h"
 #include "gdi/raster.h"
 
 namespace platform::gdi {
@@ -148,6 +149,8 @@ class SourceConverter {
 // mirror. Pixels whose source lies outside the source bitmap are left alone.
 bool Blit(DeviceContext& dst, LONG x, LONG y, LONG w, LONG h, const std::shared_ptr<Bitmap>& srcBitmap,
           const DeviceContext* srcDc, LONG sx, LONG sy, LONG sw, LONG sh, DWORD rop) {
+  // A printer DC hands the blit to its driver.
+  if (dst.dcType == DeviceContext::Type::kPrinter) return PrinterBlit(dst, x, y, w, h, srcBitmap, sx, sy, sw, sh, rop);
   Canvas canvas;
   if (!MakeCanvas(dst, &canvas)) {
     SetLastError(ERROR_NOT_SUPPORTED);

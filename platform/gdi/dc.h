@@ -48,6 +48,8 @@ class Pen final : public GdiObject {
   int width = 0;           // 0 and 1 draw one pixel wide
   COLORREF color = 0;
   bool dcPen = false;      // the DC_PEN stock object: takes the DC's pen colour
+  std::vector<DWORD> userStyle;  // PS_USERSTYLE: dash and gap lengths (ExtCreatePen)
+  UINT brushStyle = BS_SOLID;    // the LOGBRUSH of ExtCreatePen (BS_SOLID, BS_HATCHED, ...)
   int LineStyle() const { return static_cast<int>(style & PS_STYLE_MASK); }
 };
 
@@ -110,6 +112,7 @@ struct DcState {
   POINT windowOrg{0, 0};
   SIZE viewportExt{1, 1};
   SIZE windowExt{1, 1};
+  XFORM world{1, 0, 0, 1, 0, 0};  // GM_ADVANCED: world to page coordinates
   POINT brushOrg{0, 0};
   POINT position{0, 0};
   // The clip region in device coordinates; none means the whole surface.
@@ -138,9 +141,38 @@ class DeviceContext : public KernelObject {
   // Bits per pixel a compatible bitmap gets (memory DCs of the screen and surface DCs: 32).
   int compatibleBits = 32;
 
-  // Logical to device coordinates (MM_TEXT: origins only).
+  // The path being recorded between BeginPath and EndPath, or the one EndPath closed (printer_draw).
+  std::shared_ptr<struct DcPath> path;
+
+  // Whether logical coordinates map to device ones by the origins alone (MM_TEXT, no world transform).
+  bool PlainMapping() const {
+    const XFORM& w = state.world;
+    return state.mapMode == MM_TEXT &&
+           (state.graphicsMode != GM_ADVANCED ||
+            (w.eM11 == 1 && w.eM12 == 0 && w.eM21 == 0 && w.eM22 == 1 && w.eDx == 0 && w.eDy == 0));
+  }
+  // Logical to device coordinates: the world transform (GM_ADVANCED), then window to viewport.
+  void ToDeviceF(double x, double y, double* dx, double* dy) const {
+    const XFORM& w = state.world;
+    double px = x, py = y;
+    if (state.graphicsMode == GM_ADVANCED) {
+      px = x * w.eM11 + y * w.eM21 + w.eDx;
+      py = x * w.eM12 + y * w.eM22 + w.eDy;
+    }
+    double sx = 1, sy = 1;
+    if (state.mapMode != MM_TEXT && state.windowExt.cx != 0 && state.windowExt.cy != 0) {
+      sx = static_cast<double>(state.viewportExt.cx) / state.windowExt.cx;
+      sy = static_cast<double>(state.viewportExt.cy) / state.windowExt.cy;
+    }
+    *dx = (px - state.windowOrg.x) * sx + state.viewportOrg.x;
+    *dy = (py - state.windowOrg.y) * sy + state.viewportOrg.y;
+  }
   POINT ToDevice(LONG x, LONG y) const {
-    return POINT{x - state.windowOrg.x + state.viewportOrg.x, y - state.windowOrg.y + state.viewportOrg.y};
+    if (PlainMapping())
+      return POINT{x - state.windowOrg.x + state.viewportOrg.x, y - state.windowOrg.y + state.viewportOrg.y};
+    double dx, dy;
+    ToDeviceF(x, y, &dx, &dy);
+    return POINT{static_cast<LONG>(dx < 0 ? dx - 0.5 : dx + 0.5), static_cast<LONG>(dy < 0 ? dy - 0.5 : dy + 0.5)};
   }
   RECT ToDevice(const RECT& r) const {
     const POINT a = ToDevice(r.left, r.top), b = ToDevice(r.right, r.bottom);

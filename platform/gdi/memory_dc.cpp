@@ -1,6 +1,7 @@
 // Device contexts of every kind: the handle of a DC, memory DCs, SaveDC/RestoreDC and the state
 // calls (colours, modes, origins) that work on any DC (dc.h).
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "gdi/dc.h"
@@ -189,13 +190,24 @@ extern "C" int WINAPI SetStretchBltMode(HDC hdc, int mode) {
   if (mode < BLACKONWHITE || mode > HALFTONE) return 0;
   return WithDc(hdc, 0, [&](DeviceContext&, DcState& s) { return std::exchange(s.stretchMode, mode); });
 }
-// Only MM_TEXT: one logical unit is one pixel.
+// The metric and English modes fix both extents from the device's resolution (y grows upwards);
+// MM_ISOTROPIC and MM_ANISOTROPIC keep the extents in force until the application sets them.
 extern "C" int WINAPI SetMapMode(HDC hdc, int iMode) {
-  if (iMode != MM_TEXT) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return 0;
-  }
-  return WithDc(hdc, 0, [&](DeviceContext&, DcState& s) { return std::exchange(s.mapMode, iMode); });
+  if (iMode < MM_TEXT || iMode > MM_ANISOTROPIC) return 0;
+  const int dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
+  return WithDc(hdc, 0, [&](DeviceContext&, DcState& s) {
+    static const struct {
+      int mode;
+      LONG units;  // logical units per inch
+    } kMetric[] = {{MM_LOMETRIC, 254}, {MM_HIMETRIC, 2540}, {MM_LOENGLISH, 100}, {MM_HIENGLISH, 1000}, {MM_TWIPS, 1440}};
+    for (const auto& m : kMetric)
+      if (m.mode == iMode) {
+        s.windowExt = SIZE{m.units, m.units};
+        s.viewportExt = SIZE{dpiX > 0 ? dpiX : 96, -(dpiY > 0 ? dpiY : 96)};
+      }
+    if (iMode == MM_TEXT) s.windowExt = s.viewportExt = SIZE{1, 1};
+    return std::exchange(s.mapMode, iMode);
+  });
 }
 extern "C" int WINAPI SetGraphicsMode(HDC hdc, int iMode) {
   if (iMode != GM_COMPATIBLE && iMode != GM_ADVANCED) return 0;
@@ -222,11 +234,20 @@ BOOL GetPoint(HDC hdc, POINT DcState::*field, LPPOINT out) {
   });
 }
 BOOL SetExtent(HDC hdc, SIZE DcState::*field, int x, int y, LPSIZE old) {
-  return WithDc(hdc, FALSE, [&](DeviceContext&, DcState& s) {
+  return WithDc(hdc, FALSE, [&](DeviceContext&, DcState& s) -> BOOL {
     if (old) *old = s.*field;
-    // MM_TEXT ignores extents, as Windows does.
-    (void)x;
-    (void)y;
+    // Only MM_ISOTROPIC and MM_ANISOTROPIC take extents; the others ignore them, as Windows does.
+    if (s.mapMode != MM_ISOTROPIC && s.mapMode != MM_ANISOTROPIC) return TRUE;
+    if (x == 0 || y == 0) return FALSE;
+    s.*field = SIZE{x, y};
+    if (s.mapMode == MM_ISOTROPIC) {
+      // One scale in both directions: the viewport extent that would stretch more is reduced.
+      const double sx = static_cast<double>(s.viewportExt.cx) / s.windowExt.cx;
+      const double sy = static_cast<double>(s.viewportExt.cy) / s.windowExt.cy;
+      const double scale = std::min(std::abs(sx), std::abs(sy));
+      s.viewportExt.cx = static_cast<LONG>(std::lround((sx < 0 ? -scale : scale) * s.windowExt.cx));
+      s.viewportExt.cy = static_cast<LONG>(std::lround((sy < 0 ? -scale : scale) * s.windowExt.cy));
+    }
     return TRUE;
   });
 }
@@ -259,9 +280,25 @@ extern "C" BOOL WINAPI LPtoDP(HDC hdc, LPPOINT lppt, int c) {
 }
 extern "C" BOOL WINAPI DPtoLP(HDC hdc, LPPOINT lppt, int c) {
   if (!lppt && c > 0) return FALSE;
-  return WithDc(hdc, FALSE, [&](DeviceContext&, DcState& s) {
-    for (int i = 0; i < c; ++i)
-      lppt[i] = POINT{lppt[i].x - s.viewportOrg.x + s.windowOrg.x, lppt[i].y - s.viewportOrg.y + s.windowOrg.y};
+  return WithDc(hdc, FALSE, [&](DeviceContext& dc, DcState& s) -> BOOL {
+    if (dc.PlainMapping()) {
+      for (int i = 0; i < c; ++i)
+        lppt[i] = POINT{lppt[i].x - s.viewportOrg.x + s.windowOrg.x, lppt[i].y - s.viewportOrg.y + s.windowOrg.y};
+      return TRUE;
+    }
+    // The inverse of the whole mapping, from the images of three points.
+    double ox, oy, ax, ay, bx, by;
+    dc.ToDeviceF(0, 0, &ox, &oy);
+    dc.ToDeviceF(1, 0, &ax, &ay);
+    dc.ToDeviceF(0, 1, &bx, &by);
+    const double m11 = ax - ox, m12 = ay - oy, m21 = bx - ox, m22 = by - oy;
+    const double det = m11 * m22 - m12 * m21;
+    if (det == 0) return FALSE;
+    for (int i = 0; i < c; ++i) {
+      const double x = lppt[i].x - ox, y = lppt[i].y - oy;
+      lppt[i] = POINT{static_cast<LONG>(std::lround((x * m22 - y * m21) / det)),
+                      static_cast<LONG>(std::lround((y * m11 - x * m12) / det))};
+    }
     return TRUE;
   });
 }

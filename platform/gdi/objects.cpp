@@ -369,8 +369,6 @@ extern "C" HPEN WINAPI CreatePenIndirect(const LOGPEN* plpen) {
 
 extern "C" HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUSH* plbrush, DWORD cStyle,
                                    const DWORD* pstyle) {
-  (void)cStyle;
-  (void)pstyle;  // user styles draw solid
   if (!plbrush) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
@@ -385,6 +383,15 @@ extern "C" HPEN WINAPI ExtCreatePen(DWORD iPenStyle, DWORD cWidth, const LOGBRUS
   p->width = static_cast<int>(std::min<DWORD>(cWidth, 10000));
   p->color = plbrush->lbStyle == BS_NULL ? 0 : plbrush->lbColor;
   if (plbrush->lbStyle == BS_NULL) p->style = (p->style & ~PS_STYLE_MASK) | PS_NULL;
+  p->brushStyle = plbrush->lbStyle;
+  // A user style names its dash and gap lengths (at most 16, as on Windows).
+  if ((iPenStyle & PS_STYLE_MASK) == PS_USERSTYLE) {
+    if (!pstyle || cStyle == 0 || cStyle > 16) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    p->userStyle.assign(pstyle, pstyle + cStyle);
+  }
   return static_cast<HPEN>(PublishObject(p));
 }
 

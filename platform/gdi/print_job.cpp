@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "gdi/printer_dc.h"
+#include "gdi/printer_draw.h"
 #include "winddiui.h"
 #include "winspool.h"
 
@@ -13,8 +14,8 @@ namespace platform::gdi {
 namespace {
 
 // The page's bands: DrvStartBanding gives the first band's origin, each DrvNextBand sends the band
-// just drawn and gives the next origin, until it answers x = -1. Drawing comes later: for now a band
-// is handed back as it is. A driver that never ends the page is stopped after more bands than its
+// just drawn and gives the next origin, until it answers x = -1; the page's drawing is played into
+// each band first. A driver that never ends the page is stopped after more bands than its
 // page can hold (each band at least the surface's smaller extent, every band possibly twice when
 // the driver takes the bands from the far end).
 bool RunBands(PrinterDc& dc) {
@@ -38,7 +39,13 @@ bool RunBands(PrinterDc& dc) {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
     return false;
   }
+  // The page's recorded drawing is played into each band before the band goes to the driver.
+  struct DropRecord {
+    PrinterDc& dc;
+    ~DropRecord() { DropPageRecord(dc); }
+  } dropRecord{dc};
   for (long long bands = 1;; ++bands) {
+    ReplayBand(dc, origin);
     if (!next(dc.pdev.surface, &origin)) {
       if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_WRITE_FAULT);
       return false;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "gdi/printer_draw.h"
 #include "gdi/raster.h"
 
 namespace platform::gdi {
@@ -247,10 +248,12 @@ extern "C" BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT lppt) {
   std::lock_guard<std::recursive_mutex> g(dc->lock);
   if (lppt) *lppt = dc->state.position;
   dc->state.position = POINT{x, y};
+  PathMoveTo(*dc, x, y);  // a new figure of the path being recorded
   return TRUE;
 }
 
 extern "C" BOOL WINAPI LineTo(HDC hdc, int x, int y) {
+  if (BOOL routed; RoutePathCall(hdc, [&](DeviceContext& dc) { return PathLineTo(dc, x, y); }, &routed)) return routed;
   return Draw(hdc, [&](Drawing& d) -> BOOL {
     const POINT from = d.dc.state.position;
     d.dc.state.position = POINT{x, y};
@@ -264,6 +267,7 @@ extern "C" BOOL WINAPI Polyline(HDC hdc, const POINT* apt, int cpt) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
+  if (BOOL routed; RoutePathCall(hdc, [&](DeviceContext& dc) { return PathPolyline(dc, apt, cpt); }, &routed)) return routed;
   return Draw(hdc, [&](Drawing& d) -> BOOL {
     std::vector<POINT> points;
     for (int i = 0; i < cpt; ++i) points.push_back(d.P(apt[i].x, apt[i].y));
@@ -282,6 +286,8 @@ extern "C" BOOL WINAPI PolyPolygon(HDC hdc, const POINT* apt, const INT* asz, in
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
     }
+  if (BOOL routed; RoutePathCall(hdc, [&](DeviceContext& dc) { return PathPolyPolygon(dc, apt, asz, csz); }, &routed))
+    return routed;
   return Draw(hdc, [&](Drawing& d) -> BOOL {
     std::vector<std::vector<POINT>> polygons;
     RECT b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
@@ -314,17 +320,20 @@ extern "C" BOOL WINAPI Polygon(HDC hdc, const POINT* apt, int cpt) {
 }
 
 extern "C" BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  if (BOOL routed; RoutePathCall(hdc, [&](DeviceContext& dc) { return PathRectangle(dc, left, top, right, bottom); }, &routed)) return routed;
   return BoxShape(hdc, left, top, right, bottom,
                   [](cairo_t* cr, double l, double t, double r, double b) { cairo_rectangle(cr, l, t, r - l, b - t); });
 }
 
 extern "C" BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (BOOL routed; RoutePathCall(hdc, [&](DeviceContext& dc) { return PathEllipse(dc, left, top, right, bottom); }, &routed)) return routed;
   return BoxShape(hdc, left, top, right, bottom, [](cairo_t* cr, double l, double t, double r, double b) {
     EllipsePath(cr, (l + r) / 2, (t + b) / 2, (r - l) / 2, (b - t) / 2);
   });
 }
 
 extern "C" BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  if (BOOL routed; RoutePathCall(hdc, [&](DeviceContext& dc) { return PathRoundRect(dc, left, top, right, bottom, width, height); }, &routed)) return routed;
   return BoxShape(hdc, left, top, right, bottom, [&](cairo_t* cr, double l, double t, double r, double b) {
     RoundRectPath(cr, l, t, r, b, std::abs(width), std::abs(height));
   });
@@ -334,6 +343,10 @@ namespace {
 
 // Fills the rectangles of a region (logical coordinates) with a brush.
 BOOL FillRects(HDC hdc, const std::vector<RECT>& rects, const std::shared_ptr<Brush>& brush) {
+  if (auto dc = ReferenceAnyDc(hdc); dc && dc->dcType == DeviceContext::Type::kPrinter) {
+    std::lock_guard<std::recursive_mutex> g(dc->lock);
+    return PrinterPaintRects(*dc, rects, brush);
+  }
   return Draw(hdc, [&](Drawing& d) -> BOOL {
     const PatternSource pattern(d.dc, brush.get(), *d.canvas.target);
     for (const RECT& r : rects) {

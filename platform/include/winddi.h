@@ -905,6 +905,47 @@ ENGAPI BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ
                                       RECTL* prclDest, RECTL* prclSrc, POINTL* pptlMask, ULONG iMode,
                                       BRUSHOBJ* pbo, DWORD rop4);
 
+// ---- paths, transforms and the engine's path drawing ----
+// XFORMOBJ_iGetXform answers
+#define GX_IDENTITY 0L
+#define GX_OFFSET   1L
+#define GX_SCALE    2L
+#define GX_GENERAL  3L
+// XFORMOBJ_bApplyXform iMode
+#define XF_LTOL     0L
+#define XF_INV_LTOL 1L
+#define XF_LTOFX    2L
+#define XF_INV_FXTOL 3L
+
+// Starts an enumeration of the path's records from its first subpath.
+ENGAPI VOID APIENTRY PATHOBJ_vEnumStart(PATHOBJ* ppo);
+// The next record (points of one subpath, all lines or all curves); TRUE while more follow.
+ENGAPI BOOL APIENTRY PATHOBJ_bEnum(PATHOBJ* ppo, PATHDATA* ppd);
+// The bounds of every point of the path, in 28.4 device units.
+ENGAPI VOID APIENTRY PATHOBJ_vGetBounds(PATHOBJ* ppo, PRECTFX prectfx);
+// An empty path of the engine, and its deletion (also of the path CLIPOBJ_ppoGetPath made).
+ENGAPI PATHOBJ* APIENTRY EngCreatePath(VOID);
+ENGAPI VOID APIENTRY EngDeletePath(PATHOBJ* ppo);
+// The clip region as a path of closed rectangles (freed with EngDeletePath); NULL for a trivial clip.
+ENGAPI PATHOBJ* APIENTRY CLIPOBJ_ppoGetPath(CLIPOBJ* pco);
+
+// The transform as a matrix (eM11 .. eDy); GX_* says what kind it is.
+ENGAPI ULONG APIENTRY XFORMOBJ_iGetXform(XFORMOBJ* pxo, XFORML* pxform);
+// Applies the transform (or its inverse) to cPoints POINTLs (XF_LTOL, XF_INV_LTOL, XF_LTOFX gives
+// POINTFIX) or POINTFIXs (XF_INV_FXTOL gives POINTL).
+ENGAPI BOOL APIENTRY XFORMOBJ_bApplyXform(XFORMOBJ* pxo, ULONG iMode, ULONG cPoints, PVOID pvIn, PVOID pvOut);
+
+// The engine draws paths the driver refuses: into engine bitmaps directly, into device surfaces
+// through their pixels (DrvCopyBits), clipped by pco, with the brush and the mix's foreground.
+ENGAPI BOOL APIENTRY EngStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                                   POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix);
+ENGAPI BOOL APIENTRY EngFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg,
+                                 MIX mix, FLONG flOptions);
+ENGAPI BOOL APIENTRY EngStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo,
+                                          BRUSHOBJ* pboStroke, LINEATTRS* plineattrs, BRUSHOBJ* pboFill,
+                                          POINTL* pptlBrushOrg, MIX mixFill, FLONG flOptions);
+ENGAPI BOOL APIENTRY EngPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix);
+
 #ifdef __cplusplus
 }
 #endif

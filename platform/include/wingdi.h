@@ -949,6 +949,17 @@ static_assert(sizeof(GCP_RESULTSW) == 64 && offsetof(GCP_RESULTSW, lpGlyphs) == 
 #define STRETCH_DELETESCANS COLORONCOLOR
 #define STRETCH_HALFTONE  HALFTONE
 #define MM_TEXT 1
+#define MM_LOMETRIC     2   // 0.1 mm, y up
+#define MM_HIMETRIC     3   // 0.01 mm, y up
+#define MM_LOENGLISH    4   // 0.01 inch, y up
+#define MM_HIENGLISH    5   // 0.001 inch, y up
+#define MM_TWIPS        6   // 1/1440 inch, y up
+#define MM_ISOTROPIC    7   // window and viewport extents, equal scales in x and y
+#define MM_ANISOTROPIC  8   // window and viewport extents
+// ModifyWorldTransform modes
+#define MWT_IDENTITY      1
+#define MWT_LEFTMULTIPLY  2
+#define MWT_RIGHTMULTIPLY 3
 #define GM_COMPATIBLE 1
 #define GM_ADVANCED   2
 
@@ -1274,6 +1285,38 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT grfFlags);
 int WINAPI DrawTextW(HDC hdc, LPCWSTR lpchText, int cchText, LPRECT lprc, UINT format);
 // One brush per system colour (COLOR_* index), owned by the system: DeleteObject leaves it.
 HBRUSH WINAPI GetSysColorBrush(int nIndex);
+
+// ---- world transforms, curves and paths ----
+typedef struct tagXFORM {
+  FLOAT eM11;
+  FLOAT eM12;
+  FLOAT eM21;
+  FLOAT eM22;
+  FLOAT eDx;
+  FLOAT eDy;
+} XFORM, *PXFORM, *LPXFORM;
+#ifdef __cplusplus
+static_assert(sizeof(XFORM) == 24);
+#endif
+int WINAPI GetGraphicsMode(HDC hdc);
+// Only in GM_ADVANCED: logical (world) coordinates to page coordinates.
+BOOL WINAPI SetWorldTransform(HDC hdc, const XFORM* lpxf);
+BOOL WINAPI ModifyWorldTransform(HDC hdc, const XFORM* lpxf, DWORD mode);
+BOOL WINAPI GetWorldTransform(HDC hdc, LPXFORM lpxf);
+BOOL WINAPI ScaleViewportExtEx(HDC hdc, int xn, int xd, int yn, int yd, LPSIZE lpsz);
+BOOL WINAPI PolylineTo(HDC hdc, const POINT* apt, DWORD cpt);
+BOOL WINAPI PolyBezier(HDC hdc, const POINT* apt, DWORD cpt);
+BOOL WINAPI PolyBezierTo(HDC hdc, const POINT* apt, DWORD cpt);
+BOOL WINAPI Arc(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+BOOL WINAPI Pie(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+BOOL WINAPI Chord(HDC hdc, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4);
+BOOL WINAPI BeginPath(HDC hdc);
+BOOL WINAPI EndPath(HDC hdc);
+BOOL WINAPI AbortPath(HDC hdc);
+BOOL WINAPI CloseFigure(HDC hdc);
+BOOL WINAPI StrokePath(HDC hdc);
+BOOL WINAPI FillPath(HDC hdc);
+BOOL WINAPI StrokeAndFillPath(HDC hdc);
 
 #ifdef __cplusplus
 }
