@@ -1,5 +1,5 @@
 // The font directory of the printer's data file as the printer-interface library copies it: from
-// the early KELV_F00.DLL of the sample printer through the spooler's driver record, linked to the
+// the KELV_F00.DLL of the sample printer through the spooler's driver record, linked to the
 // substitution rows of KV5400.DAT; and from copies of that library whose directory resource is
 // changed in place (code pages, sizes, offsets), as a damaged or foreign data file would be.
 #include <gtest/gtest.h>
@@ -35,30 +35,107 @@ std::u16string InFolder(const std::u16string& name) {
   return std::u16string(kDriverFolderWindows) + u"\\" + name;
 }
 
-// The fonts of the early data file, in directory order.
+// The fonts of the sample data file KELV_F00.DLL, in directory order.
 struct ExpectedFont {
   const char16_t* name;
   WORD metricsId;
   DWORD flags;
+  DWORD style;
   DWORD typeface;
   const char* symbolSet;
   const char16_t* trueTypeFace;  // the [SUBSTTABLE] row that names it, or nullptr
 };
 const ExpectedFont kFonts[] = {
-    {u"AvantGarde", 3, 0x0890, 24607, "19U", u"Century Gothic"},
-    {u"Bookman", 4, 0x0890, 24623, "19U", u"Bookman Old Style"},
-    {u"Helvetica-Narrow", 10, 0x0890, 24580, "19U", u"Arial Narrow"},
-    {u"Courier", 59, 0x0810, 4099, "19U", u"Courier New"},
-    {u"Line Printer", 74, 0x0A10, 0, "19U", nullptr},
-    {u"Wingdings", 85, 0x4890, 31402, "579L", u"Wingdings"},
-    {u"Symbol", 86, 0x4890, 16686, "19M", u"Symbol"},
-    {u"Times New", 87, 0x4890, 16901, "19U", u"Times New Roman"},
-    {u"Arial", 91, 0x4890, 16602, "19U", u"Arial"},
+    {u"AvantGarde Demi", 2, 0x08A0, 0x0000, 24607, "19U", nullptr},
+    {u"AvantGarde", 3, 0x0880, 0x0000, 24607, "19U", u"Century Gothic"},
+    {u"Bookman", 4, 0x0890, 0x0000, 24623, "19U", u"Bookman Old Style"},
+    {u"Bookman Italic", 5, 0x0890, 0x0200, 24623, "19U", nullptr},
+    {u"Bookman Demi", 6, 0x08A0, 0x0000, 24623, "19U", nullptr},
+    {u"Bookman Demi Italic", 7, 0x08A0, 0x0200, 24623, "19U", nullptr},
+    {u"AvantGarde Oblique", 8, 0x0880, 0x0200, 24607, "19U", nullptr},
+    {u"AvantGarde Demi Oblique", 9, 0x08A0, 0x0200, 24607, "19U", nullptr},
+    {u"Helvetica-Narrow", 10, 0x0880, 0x4000, 24580, "19U", u"Arial Narrow"},
+    {u"Helvetica-Narrow Oblique", 11, 0x0880, 0x8000, 24580, "19U", nullptr},
+    {u"Helvetica-Narrow Bold", 12, 0x0C80, 0x4000, 24580, "19U", nullptr},
+    {u"Helvetica-Narrow Bold Oblique", 13, 0x0C80, 0x8000, 24580, "19U", nullptr},
+    {u"NewCenturySchlbk", 14, 0x0880, 0x0000, 24703, "19U", u"Century Schoolbook"},
+    {u"NewCenturySchlbk Italic", 15, 0x0880, 0x0200, 24703, "19U", nullptr},
+    {u"NewCenturySchlbk Bold", 16, 0x0C80, 0x0000, 24703, "19U", nullptr},
+    {u"NewCenturySchlbk Bold Italic", 17, 0x0C80, 0x0200, 24703, "19U", nullptr},
+    {u"Palatino", 18, 0x0880, 0x0000, 24591, "19U", u"Book Antiqua"},
+    {u"Palatino Italic", 19, 0x0880, 0x0200, 24591, "19U", nullptr},
+    {u"Palatino Bold", 20, 0x0C80, 0x0000, 24591, "19U", nullptr},
+    {u"Palatino Bold Italic", 21, 0x0C80, 0x0200, 24591, "19U", nullptr},
+    {u"ZapfChancery", 22, 0x0880, 0x0200, 45099, "19U", nullptr},
+    {u"CourierPS", 23, 0x0800, 0x0000, 24579, "19U", nullptr},
+    {u"CourierPS Oblique", 24, 0x0800, 0x0200, 24579, "19U", nullptr},
+    {u"CourierPS Bold", 25, 0x0C00, 0x0000, 24579, "19U", nullptr},
+    {u"CourierPS Bold Oblique", 26, 0x0C00, 0x0200, 24579, "19U", nullptr},
+    {u"Helvetica", 27, 0x0880, 0x0000, 24580, "19U", nullptr},
+    {u"Helvetica Oblique", 28, 0x0880, 0x0200, 24580, "19U", nullptr},
+    {u"Helvetica Bold", 29, 0x0C80, 0x0000, 24580, "19U", nullptr},
+    {u"Helvetica Bold Oblique", 30, 0x0C80, 0x0200, 24580, "19U", nullptr},
+    {u"Times", 31, 0x0880, 0x0000, 25093, "19U", nullptr},
+    {u"Times Italic", 32, 0x0880, 0x0200, 25093, "19U", nullptr},
+    {u"Times Bold", 33, 0x0C80, 0x0000, 25093, "19U", nullptr},
+    {u"Times Bold Italic", 34, 0x0C80, 0x0200, 25093, "19U", nullptr},
+    {u"Coronet", 35, 0x0880, 0x0200, 4116, "19U", nullptr},
+    {u"Clarendon Condensed", 36, 0x0C80, 0x4000, 4140, "19U", nullptr},
+    {u"Antique Olive", 37, 0x0880, 0x0000, 4168, "19U", nullptr},
+    {u"Antique Olive Italic", 38, 0x0880, 0x0200, 4168, "19U", nullptr},
+    {u"Antique Olive Bold", 39, 0x0C80, 0x0000, 4168, "19U", nullptr},
+    {u"Antiqe Olvive Bold Italic", 40, 0x0C80, 0x0200, 4168, "19U", nullptr},
+    {u"Garamond", 41, 0x0880, 0x0000, 4197, "19U", u"Garamond"},
+    {u"Garamond Kursiv", 42, 0x0880, 0x0200, 4197, "19U", nullptr},
+    {u"Garamond Halbfett", 43, 0x0C80, 0x0000, 4197, "19U", nullptr},
+    {u"Garamond Kursiv Halbfett", 44, 0x0C80, 0x0200, 4197, "19U", nullptr},
+    {u"CG Times", 45, 0x0880, 0x0000, 4101, "19U", nullptr},
+    {u"CG Times Italic", 46, 0x0880, 0x0200, 4101, "19U", nullptr},
+    {u"CG Times Bold", 47, 0x0C80, 0x0000, 4101, "19U", nullptr},
+    {u"CG Times Bold Italic", 48, 0x0C80, 0x0200, 4101, "19U", nullptr},
+    {u"CG Omega", 49, 0x0880, 0x0000, 4113, "19U", nullptr},
+    {u"CG Omega Italic", 50, 0x0880, 0x0200, 4113, "19U", nullptr},
+    {u"CG Omega Bold", 51, 0x0C80, 0x0000, 4113, "19U", nullptr},
+    {u"CG Omega Bold Italic", 52, 0x0C80, 0x0200, 4113, "19U", nullptr},
+    {u"Albertus Medium", 53, 0x08A0, 0x0000, 4362, "19U", nullptr},
+    {u"Albertus Extra Bold", 54, 0x1880, 0x0000, 4362, "19U", nullptr},
+    {u"Letter Gothic", 55, 0x0800, 0x0000, 4102, "19U", nullptr},
+    {u"Letter Gothic Italic", 56, 0x0800, 0x0200, 4102, "19U", nullptr},
+    {u"Letter Gothic Bold", 57, 0x0C00, 0x0000, 4102, "19U", nullptr},
+    {u"Letter Gothic Bold Italic", 58, 0x0C00, 0x0200, 4102, "19U", nullptr},
+    {u"Courier", 59, 0x0800, 0x0000, 4099, "19U", u"Courier New"},
+    {u"Courier Italic", 60, 0x0800, 0x0200, 4099, "19U", nullptr},
+    {u"Courier Bold", 61, 0x0C00, 0x0000, 4099, "19U", nullptr},
+    {u"Courier Bold Italic", 62, 0x0C00, 0x0200, 4099, "19U", nullptr},
+    {u"Univers", 63, 0x0880, 0x0000, 4148, "19U", nullptr},
+    {u"Univers Italic", 64, 0x0880, 0x0200, 4148, "19U", nullptr},
+    {u"Univers Bold", 65, 0x0C80, 0x0000, 4148, "19U", nullptr},
+    {u"Univers Bold Italic", 66, 0x0C80, 0x0200, 4148, "19U", nullptr},
+    {u"Univers Condensed", 67, 0x0880, 0x4000, 4148, "19U", nullptr},
+    {u"Univers Condensed Bold", 68, 0x0C80, 0x4000, 4148, "19U", nullptr},
+    {u"Univers Condensed Italic", 69, 0x0880, 0x8000, 4148, "19U", nullptr},
+    {u"Univers Condensed Bold Italic", 70, 0x0C80, 0x8000, 4148, "19U", nullptr},
+    {u"Marigold", 71, 0x0880, 0x0200, 4297, "19U", nullptr},
+    {u"OCR-A", 72, 0x0800, 0x0000, 4104, "0O", nullptr},
+    {u"OCR-B", 73, 0x0800, 0x0000, 4105, "1O", nullptr},
+    {u"Line Printer", 74, 0x0A00, 0x0040, 0, "19U", nullptr},
+    {u"ZapfDingbats", 83, 0x0880, 0x0000, 45101, "14L", nullptr},
+    {u"SymbolPS", 84, 0x0880, 0x0000, 45358, "19M", nullptr},
+    {u"Wingdings", 85, 0x4880, 0x0000, 31402, "579L", u"Wingdings"},
+    {u"Symbol", 86, 0x4880, 0x0000, 16686, "19M", u"Symbol"},
+    {u"Times New", 87, 0x4880, 0x0000, 16901, "19U", u"Times New Roman"},
+    {u"Times New Italic", 88, 0x4880, 0x0200, 16901, "19U", nullptr},
+    {u"Times New Bold", 89, 0x4C80, 0x0000, 16901, "19U", nullptr},
+    {u"Times New Bold Italic", 90, 0x4C80, 0x0200, 16901, "19U", nullptr},
+    {u"Arial", 91, 0x4880, 0x0000, 16602, "19U", u"Arial"},
+    {u"Arial Italic", 92, 0x4880, 0x0200, 16602, "19U", nullptr},
+    {u"Arial Bold", 93, 0x4C80, 0x0000, 16602, "19U", nullptr},
+    {u"Arial Bold Italic", 94, 0x4C80, 0x0200, 16602, "19U", nullptr},
 };
 const DWORD kFontCount = sizeof(kFonts) / sizeof(kFonts[0]);
-// Header of the directory resource: 9 entries, 828 bytes after the header, and the first entry's
-// name right after the nine entries.
-const DWORD kTableBytes = 828;
+// Header of the directory resource: 85 entries, 8860 bytes after the header, and the first
+// entry's name right after the entries.
+const DWORD kTableBytes = 8860;
 
 class FontDirectoryTest : public testing::Test {
  protected:
@@ -160,6 +237,7 @@ TEST_F(FontDirectoryTest, SampleDataFileThroughThePrinter) {
     EXPECT_LT(name, table + kTableBytes);
     EXPECT_EQ(want.metricsId, entry.metricsId);
     EXPECT_EQ(want.flags, entry.flags);
+    EXPECT_EQ(want.style, entry.style);
     EXPECT_EQ(want.typeface, entry.typeface);
     EXPECT_STREQ(want.symbolSet, entry.symbolSet);
     EXPECT_EQ(0, entry.codePage);
@@ -190,7 +268,7 @@ TEST_F(FontDirectoryTest, SampleDataFileThroughThePrinter) {
 }
 
 TEST_F(FontDirectoryTest, JapaneseFontsOnlyOnJapaneseSystems) {
-  // Bookman and Line Printer become code-page-932 fonts.
+  // AvantGarde and Bookman Demi become code-page-932 fonts.
   std::string copy = original_;
   const WORD japanese = 932;
   std::memcpy(&copy[directory_ + EntryField(1, 14)], &japanese, 2);
@@ -216,7 +294,7 @@ TEST_F(FontDirectoryTest, JapaneseFontsOnlyOnJapaneseSystems) {
   directory = LoadFontDirectoryFile(path.c_str(), &record_);
   ASSERT_NE(nullptr, directory);
   ASSERT_EQ(kFontCount, directory->count);
-  EXPECT_EQ(u"Bookman", Text(directory->entries[1].name));
+  EXPECT_EQ(u"AvantGarde", Text(directory->entries[1].name));
   EXPECT_EQ(932, directory->entries[1].codePage);
   FreeFontDirectory(directory);
 }
@@ -241,10 +319,10 @@ TEST_F(FontDirectoryTest, InconsistentDirectoriesAreRefused) {
     DWORD value;
   };
   const Case cases[] = {
-      // The resource is 836 bytes long; it must declare exactly 828 after its header.
+      // The resource is 8868 bytes long; it must declare exactly 8860 after its header.
       {"declares fewer bytes than it holds", "SHORTER.DLL", 4, kTableBytes - 20},
       {"declares more bytes than it holds", "LONGER.DLL", 4, kTableBytes + 4},
-      {"more entries than fit the bytes", "COUNT.DLL", 0, 12},
+      {"more entries than fit the bytes", "COUNT.DLL", 0, 124},
       {"a huge entry count", "HUGE.DLL", 0, 0x80000000u},
       {"a name beyond the table", "FAR.DLL", EntryField(2, 0), kTableBytes},
       {"a name inside the entries", "INSIDE.DLL", EntryField(2, 0), 72},

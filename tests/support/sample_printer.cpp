@@ -68,10 +68,12 @@ std::string Install(const TestMachine& machine, std::string* error) {
     return "";
   }
 
-  // The libraries built from printer/ (the tone tables) are the .dll files of its build folder.
+  // The libraries built from printer/ (the tone tables) are the .dll files of its build folder;
+  // the font data files (KELV_F00, TRAX_F00) those of fontdata/.
   const fs::path built = fs::path(BinaryDir()) / "printer";
   int libraries = 0;
   if (!CopyFiles(built, folder, IsLibrary, &libraries, error)) return "";
+  if (!CopyFiles(fs::path(BinaryDir()) / "fontdata", folder, IsLibrary, &libraries, error)) return "";
   if (libraries == 0) {
     *error = "no built libraries in " + built.string() + " (build the tree first)";
     return "";

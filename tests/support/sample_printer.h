@@ -19,7 +19,7 @@ inline constexpr char16_t kDriverFolderWindows[] = u"C:\\Windows\\System32\\spoo
 inline constexpr char kDriverFolderRelative[] = "Windows/System32/spool/drivers/x64/3";
 
 // Copies every description file of printer/ (KELV_SOURCE_DIR) and every library the build made
-// for it (the .dll files of printer/ in KELV_BINARY_DIR) into the machine's driver folder, and
+// for it (the .dll files of printer/ and fontdata/ in KELV_BINARY_DIR) into the machine's driver folder, and
 // returns the host path of that folder. Returns "" when a file cannot be found or copied; the
 // reason then goes to *error when it is given.
 std::string InstallSamplePrinter(const TestMachine& machine, std::string* error = nullptr);

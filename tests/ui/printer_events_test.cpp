@@ -107,8 +107,9 @@ TEST_F(PrinterEvents, AddingAPrinterPreparesIt) {
   }
   EXPECT_EQ(DataValue(kColourPrinter, u"FreeMem"), 0x3C000);
   EXPECT_EQ(DataValue(kSmallPrinter, u"FreeMem"), 65536);
-  // Only the resident-font model has a substitution table, with the defaults of its fonts.
-  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), "8");
+  // Only the resident-font model has a substitution table, with the defaults of its fonts (Arial
+  // is entry 81 of the data file's directory).
+  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), "81");
   EXPECT_EQ(ReadSetting("KELV Colour 2200 PCL,TrueType Substitutions", "Arial"), "");
   EXPECT_NE(GlobalFindAtomW(u"TESSPR3"), 0);
   // KELV.INI is opened to every user through its handle, keeping its other entries.
@@ -140,7 +141,7 @@ TEST_F(PrinterEvents, ASecondInitializeRefreshesOnlyTheSubstitutionsAndTheRights
   const size_t setsBefore = CallsNamed(u"SetSecurityInfo").size();
   EXPECT_TRUE(SendEvent(kColourPrinter, PRINTER_EVENT_INITIALIZE));
   EXPECT_EQ(DataValue(kColourPrinter, u"FreeMem"), 7);
-  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), "8");
+  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), "81");
   EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Symbol"), "-1");  // a stored choice stays
   EXPECT_GT(CallsNamed(u"SetSecurityInfo").size(), setsBefore);
 }
