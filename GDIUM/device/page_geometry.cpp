@@ -7,9 +7,8 @@
 namespace {
 
 // Papers whose size comes with the device mode when the job is fitted onto them.
-constexpr SHORT kFitSizedPapers[] = {263, 264, 275, 276, 277, 279};
+constexpr SHORT kFitSizedPapers[] = {PAPER_ID_CUSTOM_FEED, PAPER_ID_CUSTOM_ENVELOPE, PAPER_ID_SIZED_CUSTOM1, PAPER_ID_SIZED_CUSTOM2, PAPER_ID_SIZED_CUSTOM3, PAPER_ID_SIZED_CUSTOM4};
 
-constexpr SHORT kPaperLong = 278;
 
 // Row type-word bits as the paper geometry keeps them.
 constexpr SHORT kGeometrySizeFromDevmode = 0x1;
@@ -217,7 +216,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   AllPaperEntry out;
   PrintableSizeMm outSize;
   if (!GetPaperMetrics(model, info, static_cast<SHORT>(output), &out, &outSize)) return FALSE;
-  if (output == kPaperLong) {
+  if (output == PAPER_ID_LONG) {
     SetLongPaperGeometry(device, &out, &outSize);
     device->longPaperStacking = 1;
   }
@@ -242,7 +241,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   AllPaperEntry page;
   if (!GetPaperMetrics(model, info, static_cast<SHORT>(pub.dmPaperSize), &page, &device->printableSizeMm))
     return FALSE;
-  if (output == kPaperLong) {
+  if (output == PAPER_ID_LONG) {
     SetLongPaperGeometry(device, &page, &device->printableSizeMm);
     device->longPaperStacking = 1;
   }

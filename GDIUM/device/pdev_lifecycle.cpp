@@ -20,7 +20,6 @@
 namespace {
 
 // The envelope paper whose orientation the merge sees turned (double postcard).
-constexpr SHORT kPaperDoublePostcard = 82;
 
 // Where the public fields the creation looks at end.
 constexpr DWORD kOrientationEnd = offsetof(DEVMODEW, dmOrientation) + sizeof(SHORT);
@@ -33,13 +32,9 @@ bool HoldsPublicField(const DEVMODEW* devmode, DWORD fieldEnd, DWORD fieldBit) {
   return devmode->dmSize >= fieldEnd && (devmode->dmFields & fieldBit) != 0;
 }
 
-constexpr SHORT kPaperLong = 278;
 constexpr LONG kPaperLongListFirst = 617;
 constexpr LONG kPaperLongListLast = 655;
 constexpr LONG kPaperUserFirst = 356;
-constexpr SHORT kPaperCustom = 256;
-constexpr SHORT kPaperCustomFeed = 263;
-constexpr SHORT kPaperCustomEnvelope = 264;
 
 // Initial values of a new device.
 constexpr SHORT kZoomNone = 1000;
@@ -187,8 +182,8 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
 
   // 12. The paper the job header announces.
   device->pjlPaperSize = (priv.FitFlags & kFitToPage) != 0 ? priv.FitOutputPaper : pub.dmPaperSize;
-  if ((priv.FitFlags & kFitToPage) != 0 && (priv.FitOutputPaper == kPaperCustom || priv.FitOutputPaper >= kPaperUserFirst))
-    priv.FitOutputPaper = (priv.FitFlags & kFitCustomAs264) != 0 ? kPaperCustomEnvelope : kPaperCustomFeed;
+  if ((priv.FitFlags & kFitToPage) != 0 && (priv.FitOutputPaper == PAPER_ID_CUSTOM || priv.FitOutputPaper >= kPaperUserFirst))
+    priv.FitOutputPaper = (priv.FitFlags & kFitCustomAs264) != 0 ? PAPER_ID_CUSTOM_ENVELOPE : PAPER_ID_CUSTOM_FEED;
 
   // 13. Reductions the renderer does itself.
   if (priv.ScaleByRenderer != 0 && pub.dmScale < 100) {
@@ -198,9 +193,9 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
 
   // 14. User long papers print on the model's long paper, user sizes as the custom size.
   if (pub.dmPaperSize >= kPaperLongListFirst && pub.dmPaperSize <= kPaperLongListLast)
-    pub.dmPaperSize = kPaperLong;
-  else if (pub.dmPaperSize == kPaperCustom || pub.dmPaperSize >= kPaperUserFirst)
-    pub.dmPaperSize = priv.CustomFeed != 0 ? kPaperCustomEnvelope : kPaperCustomFeed;
+    pub.dmPaperSize = PAPER_ID_LONG;
+  else if (pub.dmPaperSize == PAPER_ID_CUSTOM || pub.dmPaperSize >= kPaperUserFirst)
+    pub.dmPaperSize = priv.CustomFeed != 0 ? PAPER_ID_CUSTOM_ENVELOPE : PAPER_ID_CUSTOM_FEED;
 
   // 15, 16.
   pub.dmYResolution = device->resolution;
@@ -238,7 +233,7 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
   // and orientation are read only when its public part holds them and dmFields names them.
   BOOL initialised;
   if (devmode != nullptr && HoldsPublicField(devmode, kPaperSizeEnd, DM_PAPERSIZE) &&
-      devmode->dmPaperSize == kPaperDoublePostcard) {
+      devmode->dmPaperSize == DMPAPER_DBL_JAPANESE_POSTCARD_ROTATED) {
     DriverDevmode turned;
     ZeroMemory(&turned, sizeof(turned));
     DWORD bytes = static_cast<DWORD>(devmode->dmSize) + devmode->dmDriverExtra;

@@ -43,9 +43,6 @@ const ModelInfo* QueryDevmodeModelInfo(const RenderDevice* device) {
 namespace {
 
 // The custom size and the two ids it is sent as.
-constexpr SHORT kPaperCustom = 256;
-constexpr SHORT kPaperCustomFeed = 263;
-constexpr SHORT kPaperCustomEnvelope = 264;
 
 // Type words the custom size takes on when it is sent as 263 or 264.
 constexpr SHORT kCustomFeedTypeWord = 1;
@@ -62,7 +59,7 @@ constexpr ShortNameSwap kShortMenuNames[] = {{300, 346}, {303, 348}, {305, 347}}
 constexpr int kToneSlots = TONE_SLOT_COUNT;
 
 SHORT AsCustomSize(SHORT paperId) {
-  return paperId == kPaperCustomFeed || paperId == kPaperCustomEnvelope ? kPaperCustom : paperId;
+  return paperId == PAPER_ID_CUSTOM_FEED || paperId == PAPER_ID_CUSTOM_ENVELOPE ? PAPER_ID_CUSTOM : paperId;
 }
 
 int ListedCount(const ModelInfo* info) {
@@ -155,7 +152,7 @@ int GetPaperMetrics(LPCWSTR modelName, const ModelInfo* info, SHORT paperId, All
     }
   }
 
-  if (paper->paperId == kPaperCustom) {
+  if (paper->paperId == PAPER_ID_CUSTOM) {
     // The custom size is as large as the model allows; the job's own size replaces it later.
     const PaperSizeLimits* limits = GetCustomPaperLimits(info);
     if (limits != NULL) {
@@ -167,11 +164,11 @@ int GetPaperMetrics(LPCWSTR modelName, const ModelInfo* info, SHORT paperId, All
     metrics->portrait.printableLength =
         static_cast<SHORT>(metrics->length - 2 * metrics->portrait.marginY);
     metrics->landscape = metrics->portrait;
-    if (paperId == kPaperCustomFeed) {
-      metrics->paperId = kPaperCustomFeed;
+    if (paperId == PAPER_ID_CUSTOM_FEED) {
+      metrics->paperId = PAPER_ID_CUSTOM_FEED;
       metrics->typeWord = kCustomFeedTypeWord;
     } else {
-      metrics->paperId = kPaperCustomEnvelope;
+      metrics->paperId = PAPER_ID_CUSTOM_ENVELOPE;
       metrics->typeWord = kCustomEnvelopeTypeWord;
     }
   }

@@ -86,7 +86,7 @@ bool IsLongPaper(const RenderDevice* device) {
 
 // The envelopes that models with the envelope mode feed through the front tray.
 bool IsFrontEnvelope(const RenderDevice* device) {
-  return device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {272, 273, 274});
+  return device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {PAPER_ID_ENVELOPE5, PAPER_ID_ENVELOPE6, PAPER_ID_ENVELOPE7});
 }
 
 // The paper's metrics from the model's paper list; false when the model lists no such paper.
@@ -116,7 +116,7 @@ SheetSource SelectSheetSource(const RenderDevice* device) {
   sheet.cover = IsCoverPage(device) == 1;
   LONG source = sheet.cover ? priv.CoverSource : pub.dmDefaultSource;
   const LONG media = sheet.cover ? priv.CoverMedia : priv.MediaType;
-  if (pub.dmPaperSize == 257 || pub.dmPaperSize == 258) source = kSourceManual;
+  if (pub.dmPaperSize == PAPER_ID_TRAY1_CUSTOM || pub.dmPaperSize == PAPER_ID_TRAY1_CUSTOM2) source = kSourceManual;
   MediaKeywords words;
   GetMediaKeywords(source, media, priv.MPFisManual, &words, device);
   sheet.kind = words.kind;
@@ -137,7 +137,7 @@ FeedEdge ChooseFeedEdge(const RenderDevice* device, const SheetSource& sheet) {
   const PrivateDevmode& priv = Priv(device);
   const LONG paper = pub.dmPaperSize;
   const bool menuClass1 = IsShortMenuClass1(device);
-  const bool smallPaper = IsOneOf(paper, {9, 1, 13});  // A4, Letter, B5
+  const bool smallPaper = IsOneOf(paper, {DMPAPER_A4, DMPAPER_LETTER, DMPAPER_B5});
   if (priv.OutputBin == kBinFinisher) {
     if (smallPaper) {
       if (menuClass1) return {2, true};
@@ -158,7 +158,7 @@ FeedEdge ChooseFeedEdge(const RenderDevice* device, const SheetSource& sheet) {
     return {(priv.PaperCheckFlags & kPaperCheckLongEdgeManual) != 0 && smallPaper ? 2 : 1, true};
   }
   if (menuClass1 && smallPaper) return {2, true};
-  if (menuClass1 && IsOneOf(paper, {260, 261, 262})) return {1, true};
+  if (menuClass1 && IsOneOf(paper, {PAPER_ID_A4_LONG_EDGE, PAPER_ID_LETTER_LONG_EDGE, PAPER_ID_B5_LONG_EDGE})) return {1, true};
   return {-1, true};
 }
 
@@ -215,9 +215,9 @@ constexpr BYTE kDigitsWideFedLong[4] = {1, 0, 3, 2};
 
 const BYTE* EnvelopeDigits(const RenderDevice* device) {
   const LONG paper = Pub(device).dmPaperSize;
-  if (IsOneOf(paper, {73, 74, 91, 259, 271, 274})) return kDigitsQuarterBack;
-  if (paper == 272 || paper == 273) return kDigitsHalfTurn;
-  if (paper == 263) {
+  if (IsOneOf(paper, {DMPAPER_JENV_CHOU3, DMPAPER_JENV_CHOU4, DMPAPER_JENV_YOU4, PAPER_ID_ENVELOPE8, PAPER_ID_ENVELOPE4, PAPER_ID_ENVELOPE7})) return kDigitsQuarterBack;
+  if (paper == PAPER_ID_ENVELOPE5 || paper == PAPER_ID_ENVELOPE6) return kDigitsHalfTurn;
+  if (paper == PAPER_ID_CUSTOM_FEED) {
     const bool feedBit = (Priv(device).PaperFeedFlags & kPaperFeedLongEdge) != 0;
     if (device->envelopeLandscape == 0) return feedBit ? kDigitsQuarterBack : kDigitsAsIs;
     return feedBit ? kDigitsWideFedShort : kDigitsWideFedLong;
@@ -250,7 +250,7 @@ void SetPageDirection(RenderDevice* device, DWORD angle) {
 void WritePageSize(RenderDevice* device, const JobPaperEntry* row, BOOL closeGroup) {
   if ((device->jobFlags & kJobPaperResend) == 0) return;
   LONG code = row->pclPageSize;
-  if (device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {73, 74, 91, 271})) code = 101;
+  if (device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {DMPAPER_JENV_CHOU3, DMPAPER_JENV_CHOU4, DMPAPER_JENV_YOU4, PAPER_ID_ENVELOPE4})) code = 101;
   WritePclNumber(device, kPrefixPage, 'a', code, closeGroup);  // page size
   device->jobFlags &= ~kJobPaperResend;
 }
@@ -269,14 +269,14 @@ void WriteEnvelopeOffset(RenderDevice* device, BYTE digit, const AllPaperEntry* 
   if (device->envModeFlag == 0 || (digit != 1 && digit != 2)) return;
   const LONG paper = Pub(device).dmPaperSize;
   LONGLONG decipoints;
-  if (paper == 274) {
+  if (paper == PAPER_ID_ENVELOPE7) {
     decipoints = 226;
-  } else if (IsOneOf(paper, {73, 74, 91, 259, 271})) {
+  } else if (IsOneOf(paper, {DMPAPER_JENV_CHOU3, DMPAPER_JENV_CHOU4, DMPAPER_JENV_YOU4, PAPER_ID_ENVELOPE8, PAPER_ID_ENVELOPE4})) {
     if (metrics == nullptr || metrics->width >= 1500) return;
     // The envelope is narrower than five inches: move it by the difference (1/300 inch to
     // decipoints).
     decipoints = static_cast<DWORD>(1500 - metrics->width) * 72u / 30u;
-  } else if (paper == 263) {
+  } else if (paper == PAPER_ID_CUSTOM_FEED) {
     if (device->envelopeLandscape != 0 || (Priv(device).PaperFeedFlags & kPaperFeedLongEdge) == 0) return;
     const LONG res = device->resolution;
     const LONG fiveInches = res * 1500 / 300;
@@ -335,7 +335,7 @@ void WritePaperSideNotice(RenderDevice* device, LONG kind) {
   const ULONGLONG d = static_cast<DWORD>(Priv(device).ManualDuplexState);
   const ULONGLONG n = device->pageCount;
   LPCSTR value = nullptr;
-  if (kind == 1 || kind == 259) {
+  if (kind == 1 || kind == SOURCE_ID_TRAY3) {
     if (n == (d + 1) / 2) value = "ON\n";
   } else if (kind == kSourceManual) {
     if ((n & 1) != 0) value = "ON\n";

@@ -55,18 +55,18 @@ constexpr LPCSTR kPaperTypeNames[] = {"Plain",  "Letterhead", "Transparency", "L
 constexpr LONG kPaperTypeFirst = 512;
 constexpr LONG kKindPaperType = 7;
 
-bool IsTraySource(LONG source) { return source == 1 || source == 4 || (source >= 257 && source <= 262); }
+bool IsTraySource(LONG source) { return source == 1 || source == 4 || (source >= SOURCE_ID_TRAY1 && source <= SOURCE_ID_TRAY7); }
 
 LONG PclSourceOfKind(LONG kind, LONG manualFlag) {
   switch (kind) {
     case 1: return 1;
     case 4: return manualFlag != 0 ? 2 : 4;
-    case 257:
-    case 258: return 4;
-    case 259: return 5;
-    case 260: return 20;
-    case 261: return 21;
-    case 262: return 22;
+    case SOURCE_ID_TRAY1:
+    case SOURCE_ID_TRAY1_FEED2: return 4;
+    case SOURCE_ID_TRAY3: return 5;
+    case SOURCE_ID_TRAY5: return 20;
+    case SOURCE_ID_TRAY6: return 21;
+    case SOURCE_ID_TRAY7: return 22;
     default: return 7;
   }
 }

@@ -34,8 +34,6 @@ constexpr CHAR kEnvelopeMedia[] = "\x1B&n1Wd";   // media by name with no name (
 
 constexpr SHORT kColorModeColor = 1;
 constexpr SHORT kLandscape = 2;
-constexpr SHORT kPaperTrayFed1 = 257;  // papers fed only from tray 1
-constexpr SHORT kPaperTrayFed2 = 258;
 constexpr LONG kSourceTray1 = 4;       // the source of those papers and of the envelope papers
 constexpr LONG kPclSourceTray1 = 4;
 constexpr LONG kFrameUnitsPerInch = 7200;  // picture frame: tenths of decipoints
@@ -69,7 +67,7 @@ bool IsShortMenuModel(const RenderDevice* device) {
 // job names.
 bool IsEnvelopeTrayPaper(const RenderDevice* device) {
   const SHORT paper = Pub(device).dmPaperSize;
-  return device->envModeFlag != 0 && (paper == 272 || paper == 273 || paper == 274);
+  return device->envModeFlag != 0 && (paper == PAPER_ID_ENVELOPE5 || paper == PAPER_ID_ENVELOPE6 || paper == PAPER_ID_ENVELOPE7);
 }
 
 // The source and media of the page now starting: the cover's on a cover page, else the body's;
@@ -83,7 +81,7 @@ void PageSourceAndMedia(const RenderDevice* device, LONG* source, LONG* media) {
     *media = Priv(device).MediaType;
   }
   const SHORT paper = Pub(device).dmPaperSize;
-  if (paper == kPaperTrayFed1 || paper == kPaperTrayFed2) *source = kSourceTray1;
+  if (paper == PAPER_ID_TRAY1_CUSTOM || paper == PAPER_ID_TRAY1_CUSTOM2) *source = kSourceTray1;
 }
 
 // The ZURRESOLUTION value of a resolution and the mode flags of its resolution row: the first row

@@ -33,9 +33,6 @@ constexpr LONG kColorModeGray = 8;
 constexpr DWORD kQualityFine = 5;   // dmBitsPerPel: the quality code of the resolution choice
 constexpr DWORD kQualityFast = 4;
 
-constexpr SHORT kPaperCustom = 256;
-constexpr SHORT kPaperCustomFeed = 263;
-constexpr SHORT kPaperCustomEnvelope = 264;
 constexpr SHORT kPaperUserFirst = 356;
 
 // ---- writing ----
@@ -101,13 +98,13 @@ const ModelInfo* MenuModel(const RenderDevice* device) { return QueryDevmodeMode
 
 // Custom papers: the custom size ids and the user-defined papers.
 bool IsCustomPaperId(LONG paperSize) {
-  return paperSize == kPaperCustom || paperSize == kPaperCustomFeed || paperSize == kPaperCustomEnvelope ||
+  return paperSize == PAPER_ID_CUSTOM || paperSize == PAPER_ID_CUSTOM_FEED || paperSize == PAPER_ID_CUSTOM_ENVELOPE ||
          paperSize >= kPaperUserFirst;
 }
 
 // Papers measured in inches (the small custom sizes of rows 42 to 45) count as custom too.
 bool IsInchPaper(LONG paperSize) {
-  return paperSize == 275 || paperSize == 276 || paperSize == 277 || paperSize == 279;
+  return paperSize == PAPER_ID_SIZED_CUSTOM1 || paperSize == PAPER_ID_SIZED_CUSTOM2 || paperSize == PAPER_ID_SIZED_CUSTOM3 || paperSize == PAPER_ID_SIZED_CUSTOM4;
 }
 
 // TRUE when value is one of the values listed in braces.
@@ -144,18 +141,18 @@ LONG TrayOfKind(LONG kind) {
   switch (kind) {
     case 1: return 2;
     case 4:
-    case 257:
-    case 258: return 1;
-    case 259: return 3;
-    case 260: return 5;
-    case 261: return 6;
-    case 262: return 7;
+    case SOURCE_ID_TRAY1:
+    case SOURCE_ID_TRAY1_FEED2: return 1;
+    case SOURCE_ID_TRAY3: return 3;
+    case SOURCE_ID_TRAY5: return 5;
+    case SOURCE_ID_TRAY6: return 6;
+    case SOURCE_ID_TRAY7: return 7;
     default: return 0;
   }
 }
 
 bool IsEnvelopeTrayPaper(const RenderDevice* device) {
-  return device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {272, 273, 274});
+  return device->envModeFlag != 0 && IsOneOf(Pub(device).dmPaperSize, {PAPER_ID_ENVELOPE5, PAPER_ID_ENVELOPE6, PAPER_ID_ENVELOPE7});
 }
 
 // ---- parts of the header ----
@@ -211,13 +208,13 @@ void WritePaperSizeCheck(RenderDevice* device, const ModelInfo* menuModel, LONG 
   const bool check = (Priv(device).PaperCheckFlags & kPaperCheckSize) != 0;
   const bool shortMenu = HasFlag(menuModel, MODEL_FLAG_SHORT_MENU);
   if (device->envModeFlag != 0) {
-    const bool envelope = IsOneOf(Pub(device).dmPaperSize, {73, 74, 91, 271, 272, 273, 274});
+    const bool envelope = IsOneOf(Pub(device).dmPaperSize, {DMPAPER_JENV_CHOU3, DMPAPER_JENV_CHOU4, DMPAPER_JENV_YOU4, PAPER_ID_ENVELOPE4, PAPER_ID_ENVELOPE5, PAPER_ID_ENVELOPE6, PAPER_ID_ENVELOPE7});
     PutKey(device, "@PJL SET ZURPAPERSIZECHECK=", EnableDisable(check && !envelope));  // paper-size check
     return;
   }
   PutKey(device, "@PJL SET ZURPAPERSIZECHECK=", EnableDisable(check));  // paper-size check
   if (shortMenu) return;
-  const bool customFromManual = (selectedKind == 257 || selectedKind == 4) && customRow;
+  const bool customFromManual = (selectedKind == SOURCE_ID_TRAY1 || selectedKind == DMBIN_MANUAL) && customRow;
   PutKey(device, "@PJL SET ZURCUPAPERSIZECHECK=", EnableDisable(check && !customFromManual));  // custom size check
 }
 
@@ -237,10 +234,10 @@ void WriteTraySizeVariant(RenderDevice* device, const JobPaperEntry* row) {
   LONG tray = 0;
   switch (Pub(device).dmDefaultSource) {
     case 1: tray = 2; break;
-    case 259: tray = 3; break;
-    case 260: tray = 5; break;
-    case 261: tray = 6; break;
-    case 262: tray = 7; break;
+    case SOURCE_ID_TRAY3: tray = 3; break;
+    case SOURCE_ID_TRAY5: tray = 5; break;
+    case SOURCE_ID_TRAY6: tray = 6; break;
+    case SOURCE_ID_TRAY7: tray = 7; break;
     default: return;
   }
   for (const TraySizeVariant& variant : kTraySizeVariants) {
@@ -307,12 +304,12 @@ void WriteDimensions(RenderDevice* device, bool customRow, bool longPaper) {
 
   LONG across = portrait ? width : length;
   LONG along = portrait ? length : width;
-  if (device->envModeFlag != 0 && IsOneOf(pub.dmPaperSize, {73, 74, 91, 259, 271, 274})) {
+  if (device->envModeFlag != 0 && IsOneOf(pub.dmPaperSize, {DMPAPER_JENV_CHOU3, DMPAPER_JENV_CHOU4, DMPAPER_JENV_YOU4, PAPER_ID_ENVELOPE8, PAPER_ID_ENVELOPE4, PAPER_ID_ENVELOPE7})) {
     const LONG t = across;  // these envelopes are fed turned
     across = along;
     along = t;
   }
-  const LONG x = pub.dmPaperSize == 258 ? 77 : (across + 9) / 10;
+  const LONG x = pub.dmPaperSize == PAPER_ID_TRAY1_CUSTOM2 ? 77 : (across + 9) / 10;
   Line(device, "@PJL SET ZURXDIMENSIONMILLIMETER=%l\n", x);                 // paper width, mm
   Line(device, "@PJL SET ZURYDIMENSIONMILLIMETER=%l\n", (along + 9) / 10);  // paper length, mm
 }
@@ -322,15 +319,15 @@ void WriteImageShift(RenderDevice* device) {
   if (HasFlag(device->modelInfo, MODEL_FLAG_A3_PRINTER)) {
     LPCSTR shift = nullptr;
     switch (paper) {
-      case 73: shift = "-13.00\n"; break;
-      case 74: shift = "-9.00\n"; break;
-      case 273: shift = "-17.00\n"; break;
-      case 274: shift = "-14.00\n"; break;
+      case DMPAPER_JENV_CHOU3: shift = "-13.00\n"; break;
+      case DMPAPER_JENV_CHOU4: shift = "-9.00\n"; break;
+      case PAPER_ID_ENVELOPE6: shift = "-17.00\n"; break;
+      case PAPER_ID_ENVELOPE7: shift = "-14.00\n"; break;
       default: break;
     }
     if (shift != nullptr) PutKey(device, "@PJL SET ZURXIMAGESHIFT=", shift);  // envelope image shift, mm
   }
-  if (paper == 258) Put(device, "@PJL SET ZURXIMAGESHIFT=6.50\n");  // image shift of this custom size, mm
+  if (paper == PAPER_ID_TRAY1_CUSTOM2) Put(device, "@PJL SET ZURXIMAGESHIFT=6.50\n");  // image shift of this custom size, mm
 }
 
 struct TraySizeKey {
@@ -346,18 +343,18 @@ constexpr LONG kNoKind = 0x7FFFFFFF;
 // Trays that report their paper size, in the order the lines go out. With IntrayType 0x8000
 // only the selected tray reports it.
 constexpr TraySizeKey kTraySizeKeys[] = {
-    {0x1, 1, kNoKind, "@PJL SET INTRAY2SIZE="},    {0x2, 259, kNoKind, "@PJL SET INTRAY3SIZE="},
-    {0x4, 260, kNoKind, "@PJL SET INTRAY5SIZE="},  {0x8, 261, kNoKind, "@PJL SET INTRAY6SIZE="},
-    {0x10, 262, kNoKind, "@PJL SET INTRAY7SIZE="}, {0x20, 257, 4, "@PJL SET INTRAY1SIZE="},
+    {0x1, 1, kNoKind, "@PJL SET INTRAY2SIZE="},    {0x2, SOURCE_ID_TRAY3, kNoKind, "@PJL SET INTRAY3SIZE="},
+    {0x4, SOURCE_ID_TRAY5, kNoKind, "@PJL SET INTRAY5SIZE="},  {0x8, SOURCE_ID_TRAY6, kNoKind, "@PJL SET INTRAY6SIZE="},
+    {0x10, SOURCE_ID_TRAY7, kNoKind, "@PJL SET INTRAY7SIZE="}, {0x20, SOURCE_ID_TRAY1, 4, "@PJL SET INTRAY1SIZE="},
     {0x40, kNoKind, kNoKind, "@PJL SET INTRAY4SIZE="},
 };
 constexpr DWORD kIntraySelectedOnly = 0x8000;
 
 void WriteTraySizes(RenderDevice* device, const JobPaperEntry* row, LONG selectedKind, bool longPaper) {
   const DEVMODEW& pub = Pub(device);
-  if (device->envModeFlag != 0 && IsOneOf(pub.dmPaperSize, {73, 74, 91, 259, 263, 271, 272, 273, 274}))
+  if (device->envModeFlag != 0 && IsOneOf(pub.dmPaperSize, {DMPAPER_JENV_CHOU3, DMPAPER_JENV_CHOU4, DMPAPER_JENV_YOU4, PAPER_ID_ENVELOPE8, PAPER_ID_CUSTOM_FEED, PAPER_ID_ENVELOPE4, PAPER_ID_ENVELOPE5, PAPER_ID_ENVELOPE6, PAPER_ID_ENVELOPE7}))
     Put(device, "@PJL SET INTRAY1SIZE=CUSTOM\n");  // envelope in the manual tray
-  if (longPaper && (pub.dmFields & DM_DEFAULTSOURCE) != 0 && (pub.dmDefaultSource == 4 || pub.dmDefaultSource == 257))
+  if (longPaper && (pub.dmFields & DM_DEFAULTSOURCE) != 0 && (pub.dmDefaultSource == DMBIN_MANUAL || pub.dmDefaultSource == SOURCE_ID_TRAY1))
     Put(device, "@PJL SET INTRAY1SIZE=CONTINUOUSFORM\n");  // long paper in the manual tray
   const DWORD intray = device->modelInfo->IntrayType;
   const bool selectedOnly = (intray & kIntraySelectedOnly) != 0;
@@ -751,7 +748,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
   GetMediaKeywords(pub.dmDefaultSource, priv.MediaType, priv.MPFisManual, &body, device);
   MediaKeywords selected = body;
   if (cover) {
-    const LONG coverSource = (pub.dmPaperSize == 257 || pub.dmPaperSize == 258) ? 4 : priv.CoverSource;
+    const LONG coverSource = (pub.dmPaperSize == PAPER_ID_TRAY1_CUSTOM || pub.dmPaperSize == PAPER_ID_TRAY1_CUSTOM2) ? DMBIN_MANUAL : priv.CoverSource;
     GetMediaKeywords(coverSource, priv.CoverMedia, priv.MPFisManual, &selected, device);
   }
   const bool longPaper = IsRenderLongPaper(info, pub.dmPaperSize) != 0;

@@ -27,13 +27,7 @@ constexpr DWORD kPjlLineSize = 256;
 constexpr LONG kPclValueMax = 0xFFFF;
 
 // Papers of the envelope mode that are fed rotated on models with it.
-constexpr SHORT kPaperEnvelope5 = 272;
-constexpr SHORT kPaperEnvelope6 = 273;
-constexpr SHORT kPaperEnvelope7 = 274;
 // User-sized papers whose printable width is measured against their table row.
-constexpr SHORT kPaperCustom = 256;
-constexpr SHORT kPaperCustomFeed = 263;
-constexpr SHORT kPaperCustomEnvelope = 264;
 
 constexpr SHORT kPaperFlagRotatedFeed = 0x2;  // paper geometry flags: the paper is fed rotated
 
@@ -48,7 +42,7 @@ struct SourceCode {
   WORD pclSource;
 };
 constexpr SourceCode kSourceCodes[] = {
-    {DMBIN_UPPER, 1}, {DMBIN_MANUAL, 2}, {DMBIN_AUTO, 7}, {257, 4}, {258, 6}, {259, 5}, {260, 9},
+    {DMBIN_UPPER, 1}, {DMBIN_MANUAL, 2}, {DMBIN_AUTO, 7}, {SOURCE_ID_TRAY1, 4}, {SOURCE_ID_TRAY1_FEED2, 6}, {SOURCE_ID_TRAY3, 5}, {SOURCE_ID_TRAY5, 9},
 };
 constexpr WORD kPclSourceDefault = 1;
 constexpr WORD kPclSourceEnvelope = 4;  // the envelope feeder of the envelope-mode papers
@@ -164,9 +158,9 @@ WORD OrientationCode(const RenderDevice* device) {
     const SHORT paper = Pub(device).dmPaperSize;
     static constexpr WORD kEnvelope7[4] = {3, 0, 1, 2};
     static constexpr WORD kEnvelope56[4] = {2, 3, 0, 1};
-    if (paper == kPaperEnvelope7) {
+    if (paper == PAPER_ID_ENVELOPE7) {
       code = kEnvelope7[code];
-    } else if (paper == kPaperEnvelope5 || paper == kPaperEnvelope6) {
+    } else if (paper == PAPER_ID_ENVELOPE5 || paper == PAPER_ID_ENVELOPE6) {
       code = kEnvelope56[code];
     }
   }
@@ -174,7 +168,7 @@ WORD OrientationCode(const RenderDevice* device) {
 }
 
 bool IsEnvelopeModePaper(SHORT paper) {
-  return paper == kPaperEnvelope5 || paper == kPaperEnvelope6 || paper == kPaperEnvelope7;
+  return paper == PAPER_ID_ENVELOPE5 || paper == PAPER_ID_ENVELOPE6 || paper == PAPER_ID_ENVELOPE7;
 }
 
 // ESC&l#H.
@@ -290,7 +284,7 @@ BOOL StartRasterJob(RenderDevice* device) {
   AppendPclCommand(device, nullptr, 1, 'e', FALSE);                                     // top margin
   AppendPclCommand(device, nullptr, static_cast<WORD>(paper->textLines), 'f', TRUE);    // text length
   // 6. The turned envelope 7 of the envelope mode starts 22.6 points higher.
-  if (EnvelopeMode(device) && Pub(device).dmPaperSize == kPaperEnvelope7 && (orientation == 1 || orientation == 2)) {
+  if (EnvelopeMode(device) && Pub(device).dmPaperSize == PAPER_ID_ENVELOPE7 && (orientation == 1 || orientation == 2)) {
     Put(device, "\x1B&l-226Z");  // top offset registration, decipoints
   }
   AppendPclCommand(device, "\x1B&l", DuplexCode(device), 's', TRUE);  // 7. sides
@@ -324,8 +318,8 @@ BOOL StartRasterBand(RenderDevice* device) {
   const DEVMODEW& pub = Pub(device);
   LONG x = device->bindingOffsetX;
   LONG y = device->bindingOffsetY;
-  if (pub.dmPaperSize == kPaperCustom || pub.dmPaperSize == kPaperCustomFeed ||
-      pub.dmPaperSize == kPaperCustomEnvelope) {
+  if (pub.dmPaperSize == PAPER_ID_CUSTOM || pub.dmPaperSize == PAPER_ID_CUSTOM_FEED ||
+      pub.dmPaperSize == PAPER_ID_CUSTOM_ENVELOPE) {
     // A user-sized paper is narrower than its table row: centre the printable area on it.
     x += (static_cast<LONG>(pub.dmYResolution) * device->longPaperAdjust[0] / 300) / 2;
   }

@@ -21,8 +21,6 @@ const CHAR kPrefixFormFeed[] = "\x0C";
 const CHAR kPictureFrameScaling[] = "IP0,0,1016,1016";  // scaling points over the picture frame
 const CHAR kMarkLineAttributes[] = "LA1,4,2,4,3,32767PW0.08";  // butt ends, mitre joins, thin pen
 
-constexpr DWORD kSourceTray259 = 259;  // the model's first own tray
-
 constexpr DWORD kPosterTurned = 0x1;        // posterFlags bit 0
 constexpr SHORT kGeometryEnvelope = 0x2;    // paper row flag: an envelope (fed rotated)
 constexpr DWORD kMergeSource = 240;         // merge control: source copy
@@ -78,7 +76,7 @@ bool ManualDuplexForm(const RenderDevice* device, DWORD side, OffsetForm* form) 
   const bool turned = device->pageRotated != 0;
   const bool odd = (side & 1) != 0;
   const DWORD source = static_cast<DWORD>(static_cast<WORD>(pub.dmDefaultSource));
-  const bool upperTray = source == DMBIN_UPPER || source == kSourceTray259;
+  const bool upperTray = source == DMBIN_UPPER || source == SOURCE_ID_TRAY3;
   if (pub.dmDuplex == DMDUP_VERTICAL && upperTray) {
     const bool q = turned || priv.PortDirect == 0;
     *form = secondHalf ? (q ? OffsetForm::kN : OffsetForm::kR) : (q ? OffsetForm::kR : OffsetForm::kN);
@@ -387,7 +385,7 @@ BYTE GetPageOrientationCode(RenderDevice* device, DWORD side) {
     const DWORD d = static_cast<DWORD>(priv.ManualDuplexState);
     bool pick = false;
     bool known = false;
-    if ((source == DMBIN_UPPER || source == kSourceTray259) && pub.dmDuplex == DMDUP_HORIZONTAL) {
+    if ((source == DMBIN_UPPER || source == SOURCE_ID_TRAY3) && pub.dmDuplex == DMDUP_HORIZONTAL) {
       pick = side > d / 2;
       known = true;
     } else if (source == DMBIN_MANUAL && pub.dmDuplex == DMDUP_VERTICAL) {
@@ -410,7 +408,7 @@ BYTE GetPageOrientationCode(RenderDevice* device, DWORD side) {
   if (IsPosterLayout(device)) {
     const bool tilesTurned = (device->posterFlags & kPosterTurned) != 0;
     BYTE code = (turned == tilesTurned) ? (priv.PortDirect != 0 ? 2 : 0) : (priv.LandDirect != 0 ? 1 : 3);
-    if (paper == 272) code = Reversed(code);
+    if (paper == PAPER_ID_ENVELOPE5) code = Reversed(code);
     return code;
   }
 
@@ -418,9 +416,9 @@ BYTE GetPageOrientationCode(RenderDevice* device, DWORD side) {
   if (BackSideTurn(device)) code = Reversed(code);
   const DWORD modelFlags = device->modelInfo != nullptr ? device->modelInfo->Flags : 0;
   if ((modelFlags & MODEL_FLAG_A3_PRINTER) != 0) {
-    if (paper == 272 || paper == 273) code = Reversed(code);
+    if (paper == PAPER_ID_ENVELOPE5 || paper == PAPER_ID_ENVELOPE6) code = Reversed(code);
   } else if ((device->paperGeometry.flags & kGeometryEnvelope) != 0 && (modelFlags & MODEL_FLAG_ENV_ROTATE) != 0) {
-    const bool rotatedEnvelope = paper == 73 || paper == 74 || paper == 91 || (paper >= 271 && paper <= 274);
+    const bool rotatedEnvelope = paper == DMPAPER_JENV_CHOU3 || paper == DMPAPER_JENV_CHOU4 || paper == DMPAPER_JENV_YOU4 || (paper >= PAPER_ID_ENVELOPE4 && paper <= PAPER_ID_ENVELOPE7);
     code = rotatedEnvelope ? Reversed(code) : (turned ? 3 : 2);
   }
   return code;

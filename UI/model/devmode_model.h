@@ -12,6 +12,7 @@
 #include "model/devmode.h"
 #include "model/model_defaults.h"
 #include "model/model_info.h"
+#include "model/paper_tables.h"
 
 // The library a device-mode routine runs for.
 enum DevmodeBuild {
@@ -20,10 +21,10 @@ enum DevmodeBuild {
 };
 
 // Paper ids the device-mode rules name.
-#define DEVMODE_PAPER_CUSTOM        256  // custom size
-#define DEVMODE_PAPER_CUSTOM_FEED   263  // custom size sent as paper 263
-#define DEVMODE_PAPER_CUSTOM_ENV    264  // custom size sent as paper 264
-#define DEVMODE_PAPER_LONG          278  // the model's own long (banner) paper
+#define DEVMODE_PAPER_CUSTOM        PAPER_ID_CUSTOM            // custom size
+#define DEVMODE_PAPER_CUSTOM_FEED   PAPER_ID_CUSTOM_FEED       // custom size sent as paper 263
+#define DEVMODE_PAPER_CUSTOM_ENV    PAPER_ID_CUSTOM_ENVELOPE   // custom size sent as paper 264
+#define DEVMODE_PAPER_LONG          PAPER_ID_LONG              // the model's own long (banner) paper
 #define DEVMODE_PAPER_USER_FIRST    356  // first id of the user-defined papers
 #define DEVMODE_LONG_LIST_FIRST     617  // ids of the user long papers a device mode may carry
 #define DEVMODE_LONG_LIST_LAST      655

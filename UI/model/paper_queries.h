@@ -15,8 +15,7 @@
 #define PAPER_ROW_USER       -2   // a user-defined paper
 #define PAPER_ROW_USER_LONG  -3   // a user long paper
 
-// Paper ids of the model's own long paper and of the custom size.
-#define PAPER_ID_LONG        278
+// Paper ids (PAPER_ID_*) are named in paper_tables.h beside the paper table.
 
 // The first row whose paper has the id; otherwise PAPER_ROW_NONE for id 0, PAPER_ROW_USER for
 // an id of the user-defined paper list, PAPER_ROW_USER_LONG for an id of the long-paper list,

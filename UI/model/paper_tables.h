@@ -21,8 +21,36 @@
 #define RESOLUTION_ROWS           8
 #define PAPER_NAME_ID_ROWS        49
 
-// Paper id of the custom size and the type word of a long paper.
-#define PAPER_ID_CUSTOM           256
+// The driver's own paper ids (dmPaperSize 256 and up) of the paper table; the standard papers
+// use the DMPAPER_ values of wingdi.h.
+#define PAPER_ID_CUSTOM           256   // custom size
+#define PAPER_ID_TRAY1_CUSTOM     257   // custom size fed only from tray 1
+#define PAPER_ID_TRAY1_CUSTOM2    258   // second custom size fed only from tray 1
+#define PAPER_ID_ENVELOPE8        259
+#define PAPER_ID_A4_LONG_EDGE     260   // A4 fed long edge first
+#define PAPER_ID_LETTER_LONG_EDGE 261   // Letter fed long edge first
+#define PAPER_ID_B5_LONG_EDGE     262   // B5 fed long edge first
+#define PAPER_ID_CUSTOM_FEED      263   // custom size as sent to the printer
+#define PAPER_ID_CUSTOM_ENVELOPE  264   // custom size sent as an envelope
+#define PAPER_ID_A3_NOBI          266
+#define PAPER_ID_A3_WIDE          267
+#define PAPER_ID_LEGAL_135        268
+#define PAPER_ID_TABLOID_EXTRA    269
+#define PAPER_ID_INDEX_CARD       270
+#define PAPER_ID_ENVELOPE4        271
+#define PAPER_ID_ENVELOPE5        272
+#define PAPER_ID_ENVELOPE6        273
+#define PAPER_ID_ENVELOPE7        274
+#define PAPER_ID_SIZED_CUSTOM1    275   // custom sizes of their own extent, sent as CUSTOM
+#define PAPER_ID_SIZED_CUSTOM2    276
+#define PAPER_ID_SIZED_CUSTOM3    277
+#define PAPER_ID_LONG             278   // the model's own long (banner) paper
+#define PAPER_ID_SIZED_CUSTOM4    279
+#define PAPER_ID_16K_184X260      280
+#define PAPER_ID_16K_195X270      281
+#define PAPER_ID_ROC_16K          282
+
+// The type word of a long paper.
 #define PAPER_TYPE_NAME_FORMAT    0x1   // the name is a format with width and length conversions
 #define PAPER_TYPE_LONG           16
 
@@ -69,6 +97,15 @@ static_assert(offsetof(AllPaperEntry, portrait) == 144, "AllPaperEntry layout");
 static_assert(offsetof(AllPaperEntry, landscape) == 162, "AllPaperEntry layout");
 static_assert(offsetof(AllPaperEntry, exactWidth) == 180, "AllPaperEntry layout");
 static_assert(offsetof(AllPaperEntry, exactLength) == 182, "AllPaperEntry layout");
+
+// The driver's own source values (dmDefaultSource 256 and up) of the source table; the standard
+// sources use the DMBIN_ values of wingdi.h.
+#define SOURCE_ID_TRAY1           257   // tray 1 (the multi-purpose tray) as a tray of the model
+#define SOURCE_ID_TRAY1_FEED2     258   // tray 1 by its second feed (feed class 3)
+#define SOURCE_ID_TRAY3           259   // the model's first own tray
+#define SOURCE_ID_TRAY5           260
+#define SOURCE_ID_TRAY6           261
+#define SOURCE_ID_TRAY7           262
 
 // One paper source. sourceValue is the dmDefaultSource value; feedMaskBit is the source's bit in
 // the tray group of the source-type masks.
