@@ -1,7 +1,6 @@
 // What the driver does itself when the spooler plays back an EMF job (job_attributes.h).
 #include "capabilities/job_attributes.h"
 
-#include <winddiui.h>
 #include <winspool.h>
 
 #include "model/devmode.h"
@@ -22,7 +21,7 @@ BOOL QueryJobAttributes(HANDLE hPrinter, const DEVMODEW* jobDevmode, DWORD level
   if (!built) return FALSE;
   MergeDevmode(&devmode, jobDevmode);
 
-  ATTRIBUTE_INFO_3 info;
+  JobAttributeRecord info;
   ZeroMemory(&info, sizeof(info));
   const DWORD pages = static_cast<DWORD>(devmode.Private.PagesPerSheet);
   info.dwJobNumberOfPagesPerSide = pages;
@@ -31,7 +30,9 @@ BOOL QueryJobAttributes(HANDLE hPrinter, const DEVMODEW* jobDevmode, DWORD level
   info.dwDrvNumberOfCopies = DRIVER_COPIES;
   info.dmPrintQuality = devmode.Public.dmPrintQuality;
   info.dmYResolution = devmode.Public.dmYResolution;
-  const SIZE_T bytes = level == 1 ? sizeof(ATTRIBUTE_INFO_1) : level == 2 ? sizeof(ATTRIBUTE_INFO_2) : sizeof(ATTRIBUTE_INFO_3);
+  const SIZE_T bytes = level == 1   ? JOB_ATTRIBUTES_LEVEL1_BYTES
+                       : level == 2 ? JOB_ATTRIBUTES_LEVEL2_BYTES
+                                    : JOB_ATTRIBUTES_LEVEL3_BYTES;
   CopyMemory(attributes, &info, bytes);
   return TRUE;
 }

@@ -17,6 +17,16 @@ namespace {
 
 const WCHAR kSpoolerLibrary[] = TEXT("spoolss.dll");
 
+// The spooler's two identity calls, taken from its library by name.
+typedef HANDLE(WINAPI* RevertToPrinterSelfFunction)(void);
+typedef BOOL(WINAPI* ImpersonatePrinterClientFunction)(HANDLE token);
+
+// What the spooler passes to DrvUpgradePrinter at level 1 (DRIVER_UPGRADE_INFO_1).
+typedef struct UpgradeInfoLevel1 {
+  LPWSTR pPrinterName;
+  LPWSTR pOldDriverDirectory;
+} UpgradeInfoLevel1;
+
 HANDLE OpenForSetUp(LPWSTR printerName) {
   PRINTER_DEFAULTSW defaults;
   ZeroMemory(&defaults, sizeof(defaults));
@@ -45,9 +55,9 @@ void DeleteCacheOf(LPCWSTR section, LPCWSTR key) {
 
 }  // namespace
 
-extern "C" BOOL WINAPI DevQueryPrintEx(PDEVQUERYPRINT_INFO pDQPInfo) {
+// The record (DEVQUERYPRINT_INFO) is not read: every job may print.
+extern "C" BOOL WINAPI DevQueryPrintEx(PVOID pDQPInfo) {
   (void)pDQPInfo;
-  // Every job may print.
   return TRUE;
 }
 
@@ -56,7 +66,7 @@ extern "C" BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWO
   (void)lParam;
   HANDLE printer = NULL;
   HMODULE spooler = NULL;
-  PFN_ImpersonatePrinterClient impersonate = NULL;
+  ImpersonatePrinterClientFunction impersonate = NULL;
   HANDLE token = NULL;
   switch (DriverEvent) {
     case PRINTER_EVENT_INITIALIZE:
@@ -66,13 +76,13 @@ extern "C" BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWO
       // Vista and later refresh the cache without the driver.
       if (GetDriverOsMajorVersion() >= 6) return TRUE;
       spooler = LoadSystemLibrary(kSpoolerLibrary);
-      PFN_RevertToPrinterSelf revert = NULL;
+      RevertToPrinterSelfFunction revert = NULL;
       if (spooler != NULL) {
         // Through a plain function-pointer type: the two have their own signatures.
         typedef void (*AnyFunction)(void);
-        revert = reinterpret_cast<PFN_RevertToPrinterSelf>(
+        revert = reinterpret_cast<RevertToPrinterSelfFunction>(
             reinterpret_cast<AnyFunction>(GetProcAddress(spooler, "RevertToPrinterSelf")));
-        impersonate = reinterpret_cast<PFN_ImpersonatePrinterClient>(
+        impersonate = reinterpret_cast<ImpersonatePrinterClientFunction>(
             reinterpret_cast<AnyFunction>(GetProcAddress(spooler, "ImpersonatePrinterClient")));
       }
       if (revert == NULL || impersonate == NULL) {
@@ -99,7 +109,7 @@ extern "C" BOOL WINAPI DrvPrinterEvent(LPWSTR pPrinterName, INT DriverEvent, DWO
 }
 
 extern "C" BOOL WINAPI DrvUpgradePrinter(DWORD Level, LPBYTE pDriverUpgradeInfo) {
-  const DRIVER_UPGRADE_INFO_1* upgrade = reinterpret_cast<const DRIVER_UPGRADE_INFO_1*>(pDriverUpgradeInfo);
+  const UpgradeInfoLevel1* upgrade = reinterpret_cast<const UpgradeInfoLevel1*>(pDriverUpgradeInfo);
   HANDLE printer = NULL;
   if (Level == 1 && upgrade != NULL && upgrade->pPrinterName != NULL) printer = OpenForSetUp(upgrade->pPrinterName);
   if (printer == NULL) {
