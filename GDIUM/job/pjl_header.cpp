@@ -37,11 +37,7 @@ constexpr SHORT kPaperUserFirst = 356;
 
 // ---- writing ----
 
-DWORD TextLength(LPCSTR text) {
-  DWORD n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
-}
+DWORD TextLength(LPCSTR text) { return static_cast<DWORD>(lstrlenA(text)); }
 
 void WriteBytes(RenderDevice* device, const void* bytes, DWORD length) {
   if (length == 0) return;
@@ -68,12 +64,7 @@ void Line(RenderDevice* device, LPCSTR format, ...) {
 // head, the text cleaned for a quoted value and cut so that the line fits the line buffer, tail.
 void TextLine(RenderDevice* device, LPCSTR head, const void* text, DWORD length, LPCSTR tail) {
   CHAR line[kPjlLineSize];
-  DWORD n = 0;
-  const DWORD tailLength = TextLength(tail);
-  for (; head[n] != '\0' && n + tailLength + 1 < kPjlLineSize; ++n) line[n] = head[n];
-  n += CopyPjlValueText(line + n, static_cast<DWORD>(kPjlLineSize - n - tailLength), static_cast<const BYTE*>(text),
-                        length);
-  for (DWORD i = 0; i < tailLength; ++i) line[n++] = tail[i];
+  const DWORD n = BuildPjlTextLine(line, sizeof(line), head, static_cast<const BYTE*>(text), length, tail);
   WriteBytes(device, line, n);
 }
 

@@ -40,3 +40,13 @@ DWORD CopyPjlValueText(LPSTR dest, DWORD destSize, const BYTE* text, DWORD lengt
   dest[out] = '\0';
   return out;
 }
+
+DWORD BuildPjlTextLine(LPSTR line, DWORD lineSize, LPCSTR head, const BYTE* text, DWORD length, LPCSTR tail) {
+  const DWORD tailLength = static_cast<DWORD>(lstrlenA(tail));
+  if (line == nullptr || lineSize <= tailLength + 1) return 0;
+  DWORD n = 0;
+  for (; head[n] != '\0' && n + tailLength + 1 < lineSize; ++n) line[n] = head[n];
+  n += CopyPjlValueText(line + n, lineSize - n - tailLength, text, length);
+  for (DWORD i = 0; i < tailLength; ++i) line[n++] = tail[i];
+  return n;
+}

@@ -18,3 +18,9 @@
 // the number of bytes copied, without the zero. A NULL text, or destSize 0, copies nothing (dest
 // is terminated when it has room).
 DWORD CopyPjlValueText(LPSTR dest, DWORD destSize, const BYTE* text, DWORD length);
+
+// One PJL line with a quoted value, built in `line` (lineSize bytes): head, then the text
+// cleaned as above and cut so that the tail still fits, then tail (e.g. the closing quote and
+// the line feed). The vector job header and the raster header both build their quoted lines
+// here. Returns the bytes of the line, without a terminating zero (none is written).
+DWORD BuildPjlTextLine(LPSTR line, DWORD lineSize, LPCSTR head, const BYTE* text, DWORD length, LPCSTR tail);

@@ -53,11 +53,7 @@ constexpr BYTE kColorTreatment[3] = {6, 4, 0};
 const DEVMODEW& Pub(const RenderDevice* device) { return device->devmode.Public; }
 const PrivateDevmode& Priv(const RenderDevice* device) { return device->devmode.Private; }
 
-DWORD TextLength(LPCSTR text) {
-  DWORD n = 0;
-  while (text[n] != '\0') ++n;
-  return n;
-}
+DWORD TextLength(LPCSTR text) { return static_cast<DWORD>(lstrlenA(text)); }
 
 bool WriteFailed(const RenderDevice* device) { return (device->jobFlags & kJobWriteFailed) != 0; }
 
@@ -90,14 +86,8 @@ void Line(RenderDevice* device, LPCSTR format, LONG value) {
 // head, the text cleaned for a quoted value and cut so that the whole line fits the line
 // buffer, then the closing quote and the line feed.
 void QuotedLine(RenderDevice* device, LPCSTR head, const BYTE* text, DWORD length) {
-  constexpr CHAR kTail[] = "\"\n";
-  constexpr DWORD kTailLength = sizeof(kTail) - 1;
   CHAR line[kPjlLineSize];
-  DWORD n = 0;
-  for (; head[n] != '\0' && n + kTailLength + 1 < kPjlLineSize; ++n) line[n] = head[n];
-  n += CopyPjlValueText(line + n, kPjlLineSize - n - kTailLength, text, length);
-  for (DWORD i = 0; i < kTailLength; ++i) line[n++] = kTail[i];
-  AppendRasterText(device, line, n);
+  AppendRasterText(device, line, BuildPjlTextLine(line, sizeof(line), head, text, length, "\"\n"));
 }
 
 // One PCL parameter of a value that may lie outside what the block's appender takes: a

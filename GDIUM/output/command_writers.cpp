@@ -12,11 +12,7 @@
 
 namespace {
 
-DWORD TextLength(LPCSTR text) {
-  DWORD length = 0;
-  while (text[length] != '\0') ++length;
-  return length;
-}
+DWORD TextLength(LPCSTR text) { return static_cast<DWORD>(lstrlenA(text)); }
 
 // A prefix as the eight bytes it is kept in: its characters (at most the first seven) padded
 // with zeros, and its full length.
