@@ -7,6 +7,7 @@
 #include "ddi/exception_report.h"
 #include "device/pdev_lifecycle.h"
 #include "device/render_layout.h"
+#include "job/band_pipeline.h"
 #include "job/job_control.h"
 #include "job/job_data_escape.h"
 #include "job/pdev_reset.h"
@@ -14,16 +15,15 @@
 #include "raster/render_brush.h"
 #include "raster/tiled_stretch.h"
 #include "record/render_device.h"
+#include "text/device_font_queries.h"
 #include "vector/blit_dispatch.h"
-#include "vector/pending_vector_blits.h"
+#include "vector/vector_blits.h"
+#include "vector/vector_paths.h"
 
 namespace {
 
 // The event category of an entry: its DDI index plus 1.
 constexpr WORD CategoryOf(ULONG index) { return static_cast<WORD>(index + 1); }
-
-// DrvQueryFontData's failure value.
-constexpr LONG kFontDataError = -1;
 
 RenderDevice* AsDevice(DHPDEV dhpdev) { return reinterpret_cast<RenderDevice*>(dhpdev); }
 
@@ -58,8 +58,6 @@ BOOL WithScaledClip(RenderDevice* device, RECTL* destination, CLIPOBJ* clip, Wor
 // final. Each stand-in reads the surface's device first, as its worker will, so that a bad
 // surface fails here as it will there (the read is volatile so that it is really made).
 // ---------------------------------------------------------------------------------------------
-
-BOOL LaterJobWorker(RenderDevice*) { return FALSE; }
 
 void ReadSurfaceDevice(const SURFOBJ* pso) {
   const volatile DHPDEV* device = &pso->dhpdev;
@@ -168,18 +166,18 @@ BOOL APIENTRY DrvSendPage(SURFOBJ* pso) {
   });
 }
 
-BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL*) {
+BOOL APIENTRY DrvStartBanding(SURFOBJ* pso, POINTL* pptl) {
   RenderDevice* device = DeviceOfSurface(pso);
   if (!IsValidRenderDevice(device)) return FALSE;
   if (IsVectorMode(device)) return TRUE;
-  return LaterJobWorker(device);  // LATER: StartBandingWorker
+  return StartBandingWorker(device, pptl);
 }
 
-BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL*) {
+BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   RenderDevice* device = DeviceOfSurface(pso);
   if (!IsValidRenderDevice(device)) return FALSE;
   if (IsVectorMode(device)) return TRUE;
-  return LaterJobWorker(device);  // LATER: the raster next band
+  return NextBandWorker(pso, pptl);
 }
 
 // ---- drawing ----
@@ -254,30 +252,48 @@ BOOL APIENTRY DrvCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATE
   });
 }
 
-BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
+BOOL APIENTRY DrvStrokePath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pbo,
+                           POINTL* pptlBrushOrg, LINEATTRS* plineattrs, MIX mix) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStrokePath), kGuardStrokePath, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(pso);  // LATER: VectorStrokePath / EngStrokePath
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsVectorMode(device)) return VectorStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
+    return EngStrokePath(pso, ppo, pco, pxo, pbo, pptlBrushOrg, plineattrs, mix);
   });
 }
 
-BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ* pco, BRUSHOBJ*, POINTL*, MIX, FLONG flOptions) {
+BOOL APIENTRY DrvFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix,
+                         FLONG flOptions) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvFillPath), kGuardFillPath, FALSE, [&]() -> BOOL {
     // A winding fill through a complex clip is left to GDI to break down, in either mode.
     if (pco != nullptr && pco->iFComplexity == FC_COMPLEX && (flOptions & FP_WINDINGMODE) != 0) return FALSE;
-    return LaterDrawingWorker(pso);  // LATER: VectorFillPath / EngFillPath
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsVectorMode(device)) return VectorFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
+    return EngFillPath(pso, ppo, pco, pbo, pptlBrushOrg, mix, flOptions);
   });
 }
 
-BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, LINEATTRS*, BRUSHOBJ*,
-                                   POINTL*, MIX, FLONG) {
+BOOL APIENTRY DrvStrokeAndFillPath(SURFOBJ* pso, PATHOBJ* ppo, CLIPOBJ* pco, XFORMOBJ* pxo, BRUSHOBJ* pboStroke,
+                                   LINEATTRS* plineattrs, BRUSHOBJ* pboFill, POINTL* pptlBrushOrg, MIX mixFill,
+                                   FLONG flOptions) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvStrokeAndFillPath), kGuardStrokeAndFillPath, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(pso);  // LATER: VectorStrokeAndFillPath / EngStrokeAndFillPath
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsVectorMode(device))
+      return VectorStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                     flOptions);
+    return EngStrokeAndFillPath(pso, ppo, pco, pxo, pboStroke, plineattrs, pboFill, pptlBrushOrg, mixFill,
+                                flOptions);
   });
 }
 
-BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) {
+BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvPaint), kGuardPaint, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(pso);  // LATER: VectorPaint / EngPaint
+    RenderDevice* device = DeviceOfSurface(pso);
+    if (!IsValidRenderDevice(device)) return FALSE;
+    if (IsVectorMode(device)) return VectorPaint(pso, pco, pbo, pptlBrushOrg, mix);
+    return EngPaint(pso, pco, pbo, pptlBrushOrg, mix);
   });
 }
 
@@ -290,24 +306,25 @@ BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECT
   });
 }
 
-_IFIMETRICS* APIENTRY DrvQueryFont(DHPDEV, ULONG_PTR, ULONG, ULONG_PTR*) {
-  return nullptr;  // LATER: the device-font queries
+// The font queries are called directly, without the exception guard.
+_IFIMETRICS* APIENTRY DrvQueryFont(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG_PTR* pid) {
+  return QueryDeviceFont(AsDevice(dhpdev), iFile, iFace, pid);
 }
 
-PVOID APIENTRY DrvQueryFontTree(DHPDEV, ULONG_PTR, ULONG, ULONG, ULONG_PTR*) {
-  return nullptr;  // LATER: the device-font queries
+PVOID APIENTRY DrvQueryFontTree(DHPDEV dhpdev, ULONG_PTR iFile, ULONG iFace, ULONG iMode, ULONG_PTR* pid) {
+  return QueryDeviceFontTree(AsDevice(dhpdev), iFile, iFace, iMode, pid);
 }
 
-LONG APIENTRY DrvQueryFontData(DHPDEV, FONTOBJ*, ULONG, HGLYPH, _GLYPHDATA*, PVOID, ULONG) {
-  return kFontDataError;  // LATER: the device-font queries
+LONG APIENTRY DrvQueryFontData(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH hg, _GLYPHDATA* pgd, PVOID pv,
+                               ULONG cjSize) {
+  return QueryDeviceFontData(AsDevice(dhpdev), pfo, iMode, hg, pgd, pv, cjSize);
 }
 
-ULONG APIENTRY DrvGetGlyphMode(DHPDEV, FONTOBJ*) {
-  return FO_GLYPHBITS;  // LATER: the text code's DrvGetGlyphMode
-}
+ULONG APIENTRY DrvGetGlyphMode(DHPDEV dhpdev, FONTOBJ* pfo) { return GetDeviceGlyphMode(AsDevice(dhpdev), pfo); }
 
-BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV, FONTOBJ*, ULONG, HGLYPH*, PVOID, ULONG) {
-  return FALSE;  // LATER: the device-font queries
+BOOL APIENTRY DrvQueryAdvanceWidths(DHPDEV dhpdev, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
+                                    ULONG cGlyphs) {
+  return QueryDeviceAdvanceWidths(AsDevice(dhpdev), pfo, iMode, phg, pvWidths, cGlyphs);
 }
 
 // ---- escapes ----

@@ -3,7 +3,7 @@
 
 #include "raster/blit_clip.h"
 #include "record/render_device.h"
-#include "vector/pending_vector_blits.h"
+#include "vector/vector_blits.h"
 
 BOOL DoBitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
               RECTL* destinationRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush, POINTL* brushOrigin,

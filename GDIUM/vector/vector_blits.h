@@ -1,9 +1,6 @@
-// STAND-INS for the vector blit writers (HP-GL/2 fills and PCL raster images of blits on the
-// device surface), which are written with the rest of the vector drawing. Each one here refuses
-// the blit (FALSE), the neutral answer: GDI then has the engine draw it.
-//
-// When the real writers are written, delete these stand-ins from pending_vector_blits.cpp and
-// declare the writers in the header of their own code instead; the callers keep their calls.
+// The vector blit workers: blits on the device surface become HP-GL/2 rectangle and region fills
+// or PCL raster images (image_raster.h); what the printer cannot express goes back to the engine
+// or to the raster stretch workers.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +17,15 @@ BOOL VectorCopyBits(SURFOBJ* destination, SURFOBJ* source, CLIPOBJ* scaledClip, 
 BOOL VectorStretchBlt(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* scaledClip,
                       CLIPOBJ* callerClip, XLATEOBJ* xlate, COLORADJUSTMENT* adjustment, POINTL* halftoneOrigin,
                       RECTL* destinationRect, RECTL* sourceRect, POINTL* maskPoint, ULONG mode);
+// The vector workers' shared steps.
+BOOL VectorBltWithBrush(SURFOBJ* target, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* clip, XLATEOBJ* xlate,
+                        RECTL* destinationRect, POINTL* sourcePoint, POINTL* maskPoint, BRUSHOBJ* brush,
+                        POINTL* brushOrigin, ROP4 rop4);
+BOOL VectorBltImage(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* destinationRect,
+                    POINTL* sourcePoint, DWORD rop, LONG imageMode, LONG fillHeight, LONG fillWidth);
+BOOL VectorBltImageRop(SURFOBJ* target, SURFOBJ* source, CLIPOBJ* clip, XLATEOBJ* xlate, RECTL* destinationRect,
+                       POINTL* sourcePoint, BRUSHOBJ* brush, POINTL* brushOrigin, DWORD rop4, LONG imageMode,
+                       LONG fillHeight, LONG fillWidth);
 BOOL VectorStretchBltROP(SURFOBJ* destination, SURFOBJ* source, SURFOBJ* mask, CLIPOBJ* scaledClip,
                          CLIPOBJ* callerClip, XLATEOBJ* xlate, COLORADJUSTMENT* adjustment,
                          POINTL* halftoneOrigin, RECTL* destinationRect, RECTL* sourceRect, POINTL* maskPoint,
