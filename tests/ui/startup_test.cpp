@@ -150,4 +150,29 @@ TEST_F(Startup, DetachLetsThePaperListsGoSoAReattachReadsTheFileAfresh) {
   EXPECT_EQ(FirstUserPaperWidth(), 1200);
 }
 
+TEST_F(Startup, PaperListCountsFromTheFileAreBounded) {
+  struct Case {
+    const char* numDefine;
+    const char* ids;
+    int count;
+  };
+  // The block is sized by the ids the file really lists, never by the number it claims.
+  const Case cases[] = {
+      {"2147483647", "357,358,359,", 3},
+      {"-5", "357,358,", 0},
+      {"99999999999", "357,", 1},
+      {"2", "357,358,359,", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.numDefine);
+    WriteSettings(std::string("[UserDefPaper]\r\nnumDefine=") + c.numDefine + "\r\nPaperEntry=" + c.ids +
+                  "\r\nPaper357=A,1000,1500,0,0\r\nPaper358=B,1100,1500,0,0\r\nPaper359=C,1200,1500,0,0\r\n");
+    StartPrinterInterface(library_);
+    WORD count = 0xFFFF;
+    QueryUserPaperList(NULL, PAPER_QUERY_ALL | PAPER_QUERY_COUNT, &count, 0, NULL);
+    EXPECT_EQ(count, c.count);
+    StopPrinterInterface();
+  }
+}
+
 }  // namespace
