@@ -97,7 +97,8 @@ TEST_F(Windows, CreationAndDestructionFollowWindowsOrder) {
   EXPECT_EQ(GetDlgCtrlID(child), 5);
   g_log.clear();
   // WM_DESTROY goes to the window, then to its children while they all exist; WM_NCDESTROY goes
-  // to the children first, the window last.
+  // to the children first, the window last (this order, and the creation order above, as a
+  // probe under Wine shows them).
   EXPECT_TRUE(DestroyWindow(top));
   EXPECT_EQ(g_log, (std::vector<std::string>{"top DESTROY", "child DESTROY", "grand DESTROY", "grand NCDESTROY",
                                              "child NCDESTROY", "top NCDESTROY"}));
