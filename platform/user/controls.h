@@ -45,6 +45,7 @@ struct ListState final : ControlState {
   int top = 0;
   int itemHeight = 16;
   bool focused = false;
+  bool measured = false;      // an owner-drawn list keeps the height its parent gave
 };
 
 struct ComboState final : ControlState {
@@ -55,6 +56,8 @@ struct ComboState final : ControlState {
   bool extendedUi = false;
   HWND edit = nullptr;        // CBS_DROPDOWN / CBS_SIMPLE: the edit child (id 1001)
   int itemHeight = 16;
+  int listItemHeight = 16;    // owner-drawn: the height of the list's items
+  bool measured = false;
   int droppedHeight = 0;      // the height the template gave: the field and its open list
 };
 

@@ -125,6 +125,17 @@ bool ItemMessage(std::vector<ListItem>& items, int& current, bool sorted, bool h
   return false;
 }
 
+// An owner-drawn list asks its parent for the height of its items when it is made
+// (WM_MEASUREITEM; a combo box asks for its field, item -1, and its list items).
+int MeasureItem(HWND hwnd, UINT type, UINT item, int height) {
+  MEASUREITEMSTRUCT mi{type, static_cast<UINT>(GetDlgCtrlID(hwnd)), item, 0, static_cast<UINT>(height), 0};
+  RECT r;
+  GetClientRect(hwnd, &r);
+  mi.itemWidth = static_cast<UINT>(r.right);
+  SendMessageW(GetParent(hwnd), WM_MEASUREITEM, mi.CtlID, reinterpret_cast<LPARAM>(&mi));
+  return mi.itemHeight ? static_cast<int>(mi.itemHeight) : height;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -145,6 +156,10 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
   }
   const int n = static_cast<int>(s->items.size());
   switch (msg) {
+    case WM_CREATE:
+      if (style & LBS_OWNERDRAWFIXED) s->itemHeight = MeasureItem(hwnd, ODT_LISTBOX, 0, s->itemHeight);
+      s->measured = (style & LBS_OWNERDRAWFIXED) != 0;
+      return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case LB_SETCURSEL: {
       int at = static_cast<int>(static_cast<INT>(wParam));
@@ -249,7 +264,8 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_SETFONT: {
       Window* w = LookupWindow(hwnd);
       if (w) w->font = reinterpret_cast<HFONT>(wParam);
-      if (!(style & LBS_OWNERDRAWVARIABLE)) s->itemHeight = FontItemHeight(reinterpret_cast<HFONT>(wParam));
+      if (!(style & (LBS_OWNERDRAWVARIABLE | LBS_OWNERDRAWFIXED)) || !s->measured)
+        s->itemHeight = FontItemHeight(reinterpret_cast<HFONT>(wParam));
       return 0;
     }
     case WM_PAINT: {
@@ -354,6 +370,11 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
                                   hwnd, reinterpret_cast<HMENU>(static_cast<ULONG_PTR>(kComboEditId)),
                                   LookupWindow(hwnd)->instance, nullptr);
       }
+      if (style & CBS_OWNERDRAWFIXED) {
+        s->itemHeight = MeasureItem(hwnd, ODT_COMBOBOX, static_cast<UINT>(-1), s->itemHeight);
+        s->listItemHeight = MeasureItem(hwnd, ODT_COMBOBOX, 0, s->itemHeight);
+        s->measured = true;
+      }
       FitField(hwnd, s);
       return 0;
     }
@@ -381,8 +402,12 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case CB_GETDROPPEDSTATE: return s->dropped ? TRUE : FALSE;
     case CB_SETEXTENDEDUI: s->extendedUi = wParam != 0; return CB_OKAY;
     case CB_GETEXTENDEDUI: return s->extendedUi;
-    case CB_SETITEMHEIGHT: s->itemHeight = std::max(1, static_cast<int>(LOWORD(lParam))); return CB_OKAY;
-    case CB_GETITEMHEIGHT: return s->itemHeight;
+    case CB_SETITEMHEIGHT:
+      // Item -1 is the field, any other the list's items.
+      (static_cast<INT>(wParam) == -1 ? s->itemHeight : s->listItemHeight) = std::max(1, static_cast<int>(LOWORD(lParam)));
+      if (static_cast<INT>(wParam) == -1) FitField(hwnd, s);
+      return CB_OKAY;
+    case CB_GETITEMHEIGHT: return static_cast<INT>(wParam) == -1 ? s->itemHeight : s->listItemHeight;
     case CB_LIMITTEXT:
       if (s->edit) SendMessageW(s->edit, EM_LIMITTEXT, wParam, 0);
       return TRUE;
@@ -501,7 +526,7 @@ LRESULT CALLBACK ComboBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SETFONT: {
       Window* w = LookupWindow(hwnd);
       if (w) w->font = reinterpret_cast<HFONT>(wParam);
-      s->itemHeight = FontItemHeight(reinterpret_cast<HFONT>(wParam));
+      if (!s->measured) s->itemHeight = s->listItemHeight = FontItemHeight(reinterpret_cast<HFONT>(wParam));
       if (s->edit) SendMessageW(s->edit, WM_SETFONT, wParam, lParam);
       FitField(hwnd, s);
       return 0;

@@ -251,4 +251,39 @@ TEST_F(Windows, DisablingOrHidingTheFocusedWindowMovesTheFocus) {
   EXPECT_EQ(GetFocus(), nullptr);
 }
 
+LRESULT CALLBACK Measuring(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_MEASUREITEM) {
+    auto* mi = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+    g_log.push_back("MEASUREITEM type " + std::to_string(mi->CtlType) + " id " + std::to_string(mi->CtlID) + " item " +
+                    std::to_string(static_cast<int>(mi->itemID)));
+    mi->itemHeight = mi->itemID == static_cast<UINT>(-1) ? 20 : 30;
+    return TRUE;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Owner-drawn fixed-height lists ask their parent for the height of their items when they are
+// made; a combo box asks for its field (item -1) and its list's items.
+TEST_F(Windows, OwnerDrawnListsMeasureTheirItems) {
+  WNDCLASSEXW wc{sizeof wc};
+  wc.lpfnWndProc = Measuring;
+  wc.lpszClassName = u"KelvMeasuring";
+  RegisterClassExW(&wc);
+  HWND parent = CreateWindowExW(0, u"KelvMeasuring", u"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+  g_log.clear();
+  HWND list = CreateWindowExW(0, u"ListBox", u"", WS_CHILD | LBS_OWNERDRAWFIXED, 0, 0, 100, 100, parent,
+                              reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  HWND combo = CreateWindowExW(0, u"ComboBox", u"", WS_CHILD | CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED, 0, 0, 100, 100,
+                               parent, reinterpret_cast<HMENU>(8), nullptr, nullptr);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"MEASUREITEM type 2 id 7 item 0", "MEASUREITEM type 3 id 8 item -1",
+                                             "MEASUREITEM type 3 id 8 item 0"}));
+  EXPECT_EQ(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0), 30);
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0), 20);
+  EXPECT_EQ(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0), 30);
+  RECT r;
+  GetWindowRect(combo, &r);
+  EXPECT_EQ(r.bottom - r.top, 28);  // a closed combo box is as high as its field and frame
+  DestroyWindow(parent);
+}
+
 }  // namespace
