@@ -274,7 +274,9 @@ TEST_F(PrinterCapabilities, EveryIndexCountsWhatItWritesOnBothModels) {
       EXPECT_EQ(name.rfind(user[u].name.substr(0, 12), 0), 0u) << name;
     }
     for (size_t u = 0; u < user.size(); ++u) {
-      if (user[u].id == 360) EXPECT_EQ(NameAt(names, modelRows + static_cast<int>(u), 64), "Card 250 150.0 x 200.0mm");
+      if (user[u].id == 360) {
+        EXPECT_EQ(NameAt(names, modelRows + static_cast<int>(u), 64), "Card 250 150.0 x 200.0mm");
+      }
     }
 
     // Bins: the automatic source, the installed sources, the paper types.

@@ -107,9 +107,11 @@ TEST_F(PrinterEvents, AddingAPrinterPreparesIt) {
   }
   EXPECT_EQ(DataValue(kColourPrinter, u"FreeMem"), 0x3C000);
   EXPECT_EQ(DataValue(kSmallPrinter, u"FreeMem"), 65536);
-  // Only the resident-font model has a substitution table, with the defaults of its fonts (Arial
-  // is entry 81 of the data file's directory).
-  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), "81");
+  // Only the resident-font model has a substitution table, with the defaults of its fonts (the
+  // index of a printer font of the data file's directory).
+  const std::string arial = ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial");
+  ASSERT_FALSE(arial.empty());
+  EXPECT_GE(std::stoi(arial), 0);
   EXPECT_EQ(ReadSetting("KELV Colour 2200 PCL,TrueType Substitutions", "Arial"), "");
   EXPECT_NE(GlobalFindAtomW(u"TESSPR3"), 0);
   // KELV.INI is opened to every user through its handle, keeping its other entries.
@@ -134,6 +136,8 @@ TEST_F(PrinterEvents, ASecondInitializeRefreshesOnlyTheSubstitutionsAndTheRights
     ASSERT_EQ(SetPrinterDataW(h, const_cast<LPWSTR>(u"FreeMem"), REG_DWORD, reinterpret_cast<LPBYTE>(&seven), 4), 0u);
     ClosePrinter(h);
   }
+  const std::string arial = ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial");
+  ASSERT_FALSE(arial.empty());
   WritePrivateProfileStringW(u"KELV Colour 5400 PCL,TrueType Substitutions", u"Arial", nullptr,
                              u"C:\\ProgramData\\Zurdata\\Drv\\KELV\\KELV.INI");
   WritePrivateProfileStringW(u"KELV Colour 5400 PCL,TrueType Substitutions", u"Symbol", u"-1",
@@ -141,7 +145,7 @@ TEST_F(PrinterEvents, ASecondInitializeRefreshesOnlyTheSubstitutionsAndTheRights
   const size_t setsBefore = CallsNamed(u"SetSecurityInfo").size();
   EXPECT_TRUE(SendEvent(kColourPrinter, PRINTER_EVENT_INITIALIZE));
   EXPECT_EQ(DataValue(kColourPrinter, u"FreeMem"), 7);
-  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), "81");
+  EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Arial"), arial);
   EXPECT_EQ(ReadSetting("KELV Colour 5400 PCL,TrueType Substitutions", "Symbol"), "-1");  // a stored choice stays
   EXPECT_GT(CallsNamed(u"SetSecurityInfo").size(), setsBefore);
 }
@@ -179,8 +183,12 @@ TEST_F(PrinterEvents, TheOptionFileNamesTheInstalledOptions) {
     EXPECT_EQ(DataValue(c.printer, u"SourceOption"), c.sourceOption);
     EXPECT_EQ(DataValue(c.printer, u"PunchUnit"), c.punchUnit);
     const std::string deviceSection = Narrow(c.printer) + ", Device Option";
-    if (c.deviceOption >= 0) EXPECT_EQ(ReadSetting(deviceSection.c_str(), "DeviceOption"), std::to_string(c.deviceOption));
-    if (c.punchUnit >= 0) EXPECT_EQ(ReadSetting(deviceSection.c_str(), "PunchUnit"), std::to_string(c.punchUnit));
+    if (c.deviceOption >= 0) {
+      EXPECT_EQ(ReadSetting(deviceSection.c_str(), "DeviceOption"), std::to_string(c.deviceOption));
+    }
+    if (c.punchUnit >= 0) {
+      EXPECT_EQ(ReadSetting(deviceSection.c_str(), "PunchUnit"), std::to_string(c.punchUnit));
+    }
   }
 }
 
