@@ -20,7 +20,7 @@ constexpr int kUsage = 2;
 const char kUsageText[] =
     "usage: printhost [--machine DIR] install\n"
     "       printhost [--machine DIR] remove\n"
-    "       printhost [--machine DIR] print (--blank N | --test-page) -o FILE [options]\n"
+    "       printhost [--machine DIR] print (--blank N | --test-page | IMAGE) -o FILE [options]\n"
     "\n"
     "commands:\n"
     "  install             copy the built driver and the sample printer description into the\n"
@@ -32,7 +32,8 @@ const char kUsageText[] =
     "options:\n"
     "  --machine DIR       the machine folder (default: $PRINTHOST_MACHINE, else out/machine)\n"
     "  --blank N           print N blank pages (1 to 9999)\n"
-    "  --test-page         print the sample test page (for now a blank page: drawing comes later)\n"
+    "  --test-page         print the sample test page: lines, shapes, brushes, a clip and images\n"
+    "  IMAGE               print a PNG or JPEG image fitted to one page\n"
     "  -o FILE             where the job's bytes go\n"
     "  --printer NAME      the printer (default: the first sample model)\n"
     "  --copies N          copies (1 to 9999)\n"
@@ -181,6 +182,8 @@ int main(int argc, char** argv) {
       return Usage("unknown option " + a);
     } else if (command.empty()) {
       command = a;
+    } else if (command == "print" && request.image.empty()) {
+      request.image = a;  // printhost print FILE: a PNG or JPEG image
     } else {
       return Usage("unexpected argument " + a);
     }
@@ -217,9 +220,10 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "print") {
-    if (blank == request.testPage) return Usage("print needs exactly one of --blank N and --test-page");
+    if (int(blank) + int(request.testPage) + int(!request.image.empty()) != 1)
+      return Usage("print needs exactly one of --blank N, --test-page and an image FILE");
     if (request.output.empty()) return Usage("print needs -o FILE");
-    if (request.testPage) request.pages = 1;
+    if (request.testPage || !request.image.empty()) request.pages = 1;
     if (!printhost::RunPrint(layout, request, &error)) {
       fprintf(stderr, "printhost: print failed: %s\n", error.c_str());
       return kFailed;

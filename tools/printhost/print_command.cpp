@@ -3,6 +3,7 @@
 // writes the job to a file inside the machine (the document's output file); once the job has
 // ended well, that file is copied to FILE.
 #include "print_command.h"
+#include "test_page.h"
 
 #include <stdio.h>
 #include <unistd.h>
@@ -158,6 +159,10 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
     }
   } removeJobFile{jobHost};
 
+  // An image to print is read before the job starts, so that a bad file costs no job.
+  Image image;
+  if (!request.image.empty() && !LoadImageFile(request.image, &image, error)) return false;
+
   HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, &devmode.Public);
   if (!dc) {
     *error = ErrorText("cannot create a device context for the printer \"" + printerText + "\"");
@@ -165,6 +170,7 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   }
   const std::u16string title = !request.title.empty() ? request.title
                                : request.testPage        ? u"printhost test page"
+                               : !request.image.empty()  ? platform::Utf8ToUtf16(fs::path(request.image).filename().string())
                                                          : u"printhost blank pages";
   DOCINFOW info{sizeof info, title.c_str(), jobFile.c_str(), nullptr, 0};
   const int job = StartDocW(dc, &info);
@@ -188,6 +194,13 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
       DeleteDC(dc);
       return false;
     }
+    if (page == 1 && request.testPage) {
+      // Calls that the driver and GDI cannot carry out are reported; the page goes out anyway.
+      const int failed = DrawTestPage(dc, layout.sourcePrinter + "/testphoto.png");
+      if (failed > 0) fprintf(stderr, "printhost: %d drawing calls of the test page were not carried out\n", failed);
+    }
+    if (page == 1 && !request.image.empty() && !DrawFittedImage(dc, image))
+      fprintf(stderr, "printhost: the image could not be drawn: %s\n", ErrorText("StretchDIBits failed").c_str());
     if (EndPage(dc) <= 0) {
       *error = ErrorText("page " + std::to_string(page) + " could not be printed");
       AbortDoc(dc);

@@ -13,6 +13,7 @@ struct PrintRequest {
   std::u16string printer;   // empty: the first model the installed driver names
   int pages = 0;            // blank pages (the test page is one)
   bool testPage = false;
+  std::string image;        // host path of a PNG or JPEG image printed on one page, fitted to it
   std::string output;       // host path
   std::u16string title;     // the document's name (DOCINFO); empty: a name of printhost's own
   JobSettings settings;
