@@ -42,14 +42,6 @@ void ResetLabelDirectionCache(RenderDevice* device) {
   text->labelDirectionState = -1;
 }
 
-// STAND-IN (band pipeline): every cell at the origin.
-void GetNupCellOrigin(const RenderDevice*, LONG, POINTL* origin) {
-  if (origin != nullptr) {
-    origin->x = 0;
-    origin->y = 0;
-  }
-}
-
 // STAND-IN (text download): no soft font has been downloaded.
 void FreeDownloadedFonts(RenderDevice* device) {
   if (device != nullptr) device->commandState.downloadedFonts = nullptr;

@@ -29,9 +29,9 @@ void ResetLabelDirectionCache(RenderDevice* device);
 #include "device/brush_memory.h"
 #include "device/dither_matrix.h"
 
-// Band pipeline: the pixel origin of N-up cell n on the sheet; the stand-in puts every cell at the
-// origin.
-void GetNupCellOrigin(const RenderDevice* device, LONG cell, POINTL* origin);
+// The pixel origin of N-up cell n on the sheet has its own code now; its callers here still reach
+// it through this header.
+#include "device/nup_cells.h"
 
 // Downloaded soft fonts (text download): releases the device's list of soft fonts with every
 // buffer of each one; the stand-in has never downloaded any.

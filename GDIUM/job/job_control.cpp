@@ -2,10 +2,12 @@
 #include "job/job_control.h"
 
 #include "device/binding_state.h"
+#include "device/nup_cells.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"
 #include "device/render_model.h"
 #include "device/renderer_state.h"
+#include "job/band_pipeline.h"
 #include "job/first_sheet_setup.h"
 #include "job/page_setup.h"
 #include "job/pjl_header.h"
@@ -15,6 +17,7 @@
 #include "output/command_writers.h"
 #include "output/raster_block.h"
 #include "output/spool_buffer.h"
+#include "raster/band_rows.h"
 #include "raster/color_library.h"
 #include "record/page_text_state.h"
 #include "record/render_device.h"
@@ -80,8 +83,15 @@ void FreeRasterJobBuffers(RenderDevice* device) {
 // is searched: a library found by bare name on the search path could be anybody's.
 void LoadImageLibrary(RenderDevice* device) {
   WCHAR path[kModulePathCch] = {};
-  const DWORD length = GetModuleFileNameW(GetRendererModule(), path, kModulePathCch - 1);
-  if (length == 0 || length >= kModulePathCch - 1) return;  // no path, or a path cut short
+  HMODULE module = GetRendererModule();
+  DWORD length = module != NULL ? GetModuleFileNameW(module, path, kModulePathCch - 1) : 0;
+  if (length >= kModulePathCch - 1) return;  // a path cut short names no folder
+  // Without the renderer's own module (NULL would name the process image, which lives elsewhere)
+  // the path the driver record gave at device creation stands for it, as for the colour library.
+  if (length == 0) {
+    if (!GetRendererDriverPath(path, kModulePathCch)) return;
+    length = static_cast<DWORD>(lstrlenW(path));
+  }
   DWORD cut = length;
   while (cut > 0 && path[cut - 1] != TEXT('\\')) --cut;
   if (cut == 0) return;
@@ -218,23 +228,8 @@ BOOL VectorStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
   return TRUE;
 }
 
-namespace {
-
-// UNTIL THE BAND PIPELINE IS BUILT: nothing sends a raster page's bands to the printer yet, so a
-// raster job would end as an empty job reported as printed. Its first page is refused instead,
-// with ERROR_NOT_SUPPORTED, so that the application (and printhost) says the job failed. Delete
-// this function and its call in RasterStartPage when the band pipeline sends the bands.
-BOOL RefuseRasterPageUntilBandsAreSent(RenderDevice* device) {
-  SetLastError(ERROR_NOT_SUPPORTED);
-  device->jobFlags |= kJobWriteFailed;  // EndDoc fails too: the job has lost its pages
-  return FALSE;
-}
-
-}  // namespace
-
 BOOL RasterStartPage(RenderDevice* device) {
   if (!IsValidRenderDevice(device) || WriteFailed(device)) return FALSE;
-  return RefuseRasterPageUntilBandsAreSent(device);
   device->nupCellIndex += 1;
   device->bandStripsSent = 0;
   device->startPageMode = static_cast<BYTE>(device->devmode.Private.StartPageMode & 0xFF);
@@ -299,23 +294,36 @@ BOOL CheckAbortAndSendBand(RenderDevice* device) {
     SendPrinterReset(device);  // reset the printer (ESC E)
     return FALSE;
   }
-  // The band pipeline sends the strips a band still holds; no strip is pending without it.
+  if (device->bandStrips != 0) return SendBandRaster(device);
   return TRUE;
 }
 
 BOOL RasterSendPage(SURFOBJ* pso) {
   RenderDevice* device = DeviceOf(pso);
   if (!IsValidRenderDevice(device)) return FALSE;
-  if (HasNup(device) && static_cast<DWORD>(device->nupCellIndex) < NupCells(device)) {
-    // The page waits on its sheet; the band pipeline moves its cell into place.
-    return TRUE;
+  const bool nup = HasNup(device);
+  if (nup && static_cast<DWORD>(device->nupCellIndex) < NupCells(device)) {
+    // The page waits on its sheet: it moves from cell 0, where it was drawn, to the next cell,
+    // and cell 0 is cleared for the next page.
+    POINTL drawn, cell;
+    GetNupCellOrigin(device, 0, &drawn);
+    GetNupCellOrigin(device, device->nupCellIndex, &cell);
+    if (!MoveNupCellBits(device, cell, drawn)) return FALSE;
+    RECTL first{drawn.x, drawn.y, drawn.x + device->pageWidth, drawn.y + device->pageHeight};
+    return ClearBandRect(device, &first);
   }
-  device->pageCount += 1;
+  // The sheet is complete. Its pages lie one cell behind their places: they move into the
+  // reading order of the vector route first.
+  if (nup) PutNupPagesInReadingOrder(device, static_cast<LONG>(NupCells(device)));
+  // A banded page was counted when its banding started; a page of one band is counted here, before
+  // its band goes out (the job start goes with the job's first page).
+  if ((device->jobFlags & kJobRasterBanded) == 0) device->pageCount += 1;
   device->sheetCount += 1;
   device->lockedSurface = pso;
-  CheckAbortAndSendBand(device);
+  // A band is pending only on a surface that is not banded (the banded page was sent band by band).
+  const BOOL sent = CheckAbortAndSendBand(device);
   RECTL whole{0, 0, device->bandWidth, device->bandHeight};
-  if (!EngEraseSurface(pso, &whole, 0x00FFFFFF)) return FALSE;
+  if (nup ? !ClearBandRect(device, &whole) : !EngEraseSurface(pso, &whole, 0x00FFFFFF)) return FALSE;
   if (!FlushSpoolBuffer(device)) {
     device->jobFlags |= kJobWriteFailed;
     return FALSE;
@@ -323,7 +331,8 @@ BOOL RasterSendPage(SURFOBJ* pso) {
   if (device->devmode.Public.dmYResolution != device->resolution) device->devmode.Public.dmYResolution = device->resolution;
   device->nupCellIndex = 0;
   device->bandStartFlag = 1;
-  return TRUE;
+  // An abort or a band that could not be sent fails the page, as it fails the vector route's.
+  return sent;
 }
 
 BOOL VectorSendPage(SURFOBJ* pso) {
@@ -367,8 +376,12 @@ BOOL RasterEndDoc(SURFOBJ* pso, FLONG) {
   RenderDevice* device = DeviceOf(pso);
   if (!IsValidRenderDevice(device)) return FALSE;
   if (device->nupCellIndex != 0 && device->nupFlags != 0) {
+    // The pages of the partly filled sheet lie in cells 1 .. n: each moves one cell back.
+    const LONG cells = static_cast<LONG>(NupCells(device));
+    PutNupPagesInReadingOrder(device, device->nupCellIndex + 1 < cells ? device->nupCellIndex + 1 : cells);
     device->pageCount += 1;
     device->lockedSurface = pso;
+    device->nupCellIndex = 0;
     if (!CheckAbortAndSendBand(device)) return FALSE;
     if (!FlushSpoolBuffer(device)) {
       device->jobFlags |= kJobWriteFailed;

@@ -313,11 +313,11 @@ BOOL StartRasterBand(RenderDevice* device) {
     // A user-sized paper is narrower than its table row: centre the printable area on it.
     x += (static_cast<LONG>(pub.dmYResolution) * device->longPaperAdjust[0] / 300) / 2;
   }
-  const LONG sent = static_cast<LONG>(device->bandStripsSent) * 8;  // rows (columns) already sent
+  // The band goes to its own place on the page, whichever order the bands come in.
   if (device->pageRotated != 0) {
-    x += sent;
+    x += device->bandOrigin.x;
   } else {
-    y += sent;
+    y += device->bandOrigin.y;
   }
   const bool appended = AppendPclValue(device, "\x1B*p", x, 'x', FALSE) &&             // cursor to the band
                         AppendPclValue(device, nullptr, y, 'y', TRUE) &&

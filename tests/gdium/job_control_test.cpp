@@ -195,19 +195,24 @@ TEST_F(JobControlTest, FailedWriteMakesEveryLaterStepFail) {
   FreeJobData(device.get());
 }
 
-// Until the band pipeline sends raster bands, a raster page is refused with ERROR_NOT_SUPPORTED
-// (and the job counts as having lost output), rather than the job ending empty as if printed.
-TEST_F(JobControlTest, RasterStartPageIsRefusedUntilBandsCanBeSent) {
+// A raster page start counts the page on its sheet and starts the page's strips afresh; the
+// framing goes out with the first band. After a failed write it fails and counts nothing.
+TEST_F(JobControlTest, RasterStartPageCountsThePageOnItsSheet) {
   TestDevice device;
   Prepare(device);
   device->devmode.Private.RenderMode = 1;
-  SetLastError(ERROR_SUCCESS);
+  device->devmode.Private.StartPageMode = 0x1203;
+  device->bandStripsSent = 40;
+  EXPECT_TRUE(RasterStartPage(device.get()));
+  EXPECT_EQ(device->nupCellIndex, 1);
+  EXPECT_EQ(device->bandStripsSent, 0u);
+  EXPECT_EQ(device->startPageMode, 0x03);
+  EXPECT_TRUE(RasterStartPage(device.get()));
+  EXPECT_EQ(device->nupCellIndex, 2);
+  EXPECT_EQ(device.Output(), "");
+  device->jobFlags |= kJobWriteFailed;
   EXPECT_FALSE(RasterStartPage(device.get()));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  EXPECT_NE(device->jobFlags & kJobWriteFailed, 0u);
-  EXPECT_EQ(device->nupCellIndex, 0);
-  EXPECT_FALSE(RasterStartPage(device.get()));
-  EXPECT_EQ(device->nupCellIndex, 0);
+  EXPECT_EQ(device->nupCellIndex, 2);
 }
 
 TEST(JobControlTable, LongPaperPagesPerSheet) {
@@ -283,15 +288,14 @@ TEST_F(RasterJobTest, JobReleasedWithoutEndDocLeavesNoBlocks) {
   EXPECT_TRUE(platform::BlocksAllocatedSince(mark).empty());
 }
 
-// Until the band pipeline sends bands, a raster job fails at its first page and its EndDoc
-// reports the failure (releasing the job as usual) instead of ending an empty job as printed.
-TEST_F(RasterJobTest, FirstPageFailsAndEndDocReportsIt) {
+// A raster page is started; a job whose pages sent nothing (no header went out) ends without a
+// job end and releases the job as usual. Whole raster jobs are in band_pipeline_test.cpp.
+TEST_F(RasterJobTest, PageStartsAndAnEmptyJobEnds) {
   WCHAR name[] = u"raster";
   ASSERT_TRUE(DrvStartDoc(&surface_, name, 9));
-  SetLastError(ERROR_SUCCESS);
-  EXPECT_FALSE(DrvStartPage(&surface_));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
-  EXPECT_FALSE(DrvEndDoc(&surface_, 0));
+  EXPECT_TRUE(DrvStartPage(&surface_));
+  EXPECT_EQ(device_->nupCellIndex, 1);
+  EXPECT_TRUE(DrvEndDoc(&surface_, 0));
   EXPECT_EQ(device_->colorLibrary, nullptr);
   EXPECT_EQ(device_->spoolBuffer.base, nullptr);
   EXPECT_EQ(device_->jobFlags & kJobDocumentOpen, 0u);

@@ -401,8 +401,14 @@ TEST_F(RasterFramingTest, BandStart) {
     std::string bytes;
   } cases[] = {
       {"first band", [](RenderDevice*) {}, "\x1B*p60x0Y\x1B*r512t4960s1A"},
-      {"64 strips sent", [](RenderDevice* d) { d->bandStripsSent = 64; }, "\x1B*p60x512Y\x1B*r512t4960s1A"},
-      {"turned page, 64 strips sent", [](RenderDevice* d) { d->pageRotated = 1, d->bandStripsSent = 64; },
+      {"band at row 512", [](RenderDevice* d) { d->bandOrigin.y = 512; }, "\x1B*p60x512Y\x1B*r512t4960s1A"},
+      // The band goes to its own origin, not behind the strips sent before it (bands from the
+      // bottom of the page come first).
+      {"band at row 512 sent first", [](RenderDevice* d) { d->bandOrigin.y = 512, d->bandStripsSent = 0; },
+       "\x1B*p60x512Y\x1B*r512t4960s1A"},
+      {"last band sent before the first", [](RenderDevice* d) { d->bandOrigin.y = 0, d->bandStripsSent = 64; },
+       "\x1B*p60x0Y\x1B*r512t4960s1A"},
+      {"turned page, band at column 512", [](RenderDevice* d) { d->pageRotated = 1, d->bandOrigin.x = 512; },
        "\x1B*p572x0Y\x1B*r512t4960s1A"},
       {"N-up sheet margin", [](RenderDevice* d) { d->nupFlags = 1; }, "\x1B*p68x8Y\x1B*r512t4960s1A"},
       {"user-sized paper centred", [](RenderDevice* d) { d->devmode.Public.dmPaperSize = 256, d->longPaperAdjust[0] = 150; },
@@ -421,7 +427,7 @@ TEST_F(RasterFramingTest, BandStart) {
       {"wider user paper", [](RenderDevice* d) { d->devmode.Public.dmPaperSize = 256, d->longPaperAdjust[0] = -300; },
        "\x1B*p0x0Y\x1B*r512t4960s1A"},
       // Far down a long paper the position is written whole.
-      {"long paper", [](RenderDevice* d) { d->bandStripsSent = 9000; }, "\x1B*p60x72000Y\x1B*r512t4960s1A"},
+      {"long paper", [](RenderDevice* d) { d->bandOrigin.y = 72000; }, "\x1B*p60x72000Y\x1B*r512t4960s1A"},
       {"band size", [](RenderDevice* d) { d->bandWidth = 7016, d->bandHeight = 64; }, "\x1B*p60x0Y\x1B*r64t7016s1A"},
   };
   for (const auto& c : cases) {
