@@ -54,9 +54,8 @@ BOOL IsFullPath(LPCWSTR path) {
 
 // Copies the directory resource of the module into a new table block; NULL when it is missing
 // or its sizes disagree. *count and *bytes receive the header's numbers.
-BYTE* CopyDirectoryResource(HMODULE module, DWORD* count, DWORD* bytes) {
-  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(FONT_DIRECTORY_ID),
-                                 MAKEINTRESOURCEW(FONT_DIRECTORY_TYPE));
+BYTE* CopyDirectoryResource(HMODULE module, WORD type, WORD id, DWORD* count, DWORD* bytes) {
+  HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(type));
   if (resource == NULL) return NULL;
   const DWORD size = SizeofResource(module, resource);
   HGLOBAL loaded = LoadResource(module, resource);
@@ -115,6 +114,24 @@ BOOL ResolveEntries(BYTE* table, DWORD bytes, DWORD fileCount, DWORD kept,
 
 }  // namespace
 
+DeviceFontEntry* CopyFontDirectoryTable(HMODULE module, WORD type, WORD id, BOOL dropForeign,
+                                        const ModelRecord* modelRecord, DWORD* count) {
+  if (count != NULL) *count = 0;
+  if (module == NULL || count == NULL) return NULL;
+  DWORD fileCount = 0;
+  DWORD bytes = 0;
+  BYTE* table = CopyDirectoryResource(module, type, id, &fileCount, &bytes);
+  if (table == NULL) return NULL;
+  DeviceFontEntry* entries = reinterpret_cast<DeviceFontEntry*>(table);
+  const DWORD kept = dropForeign ? DropForeignEntries(entries, fileCount) : fileCount;
+  if (!ResolveEntries(table, bytes, fileCount, kept, modelRecord)) {
+    GlobalFree(table);
+    return NULL;
+  }
+  *count = kept;
+  return entries;
+}
+
 FontDirectory* LoadFontDirectoryFile(LPCWSTR dataFile, const ModelRecord* modelRecord) {
   if (dataFile == NULL || !IsFullPath(dataFile)) return NULL;
   FontDirectory* directory = static_cast<FontDirectory*>(GlobalAlloc(GPTR, sizeof(FontDirectory)));
@@ -124,18 +141,11 @@ FontDirectory* LoadFontDirectoryFile(LPCWSTR dataFile, const ModelRecord* modelR
     GlobalFree(directory);
     return NULL;
   }
-  DWORD count = 0;
-  DWORD bytes = 0;
-  BYTE* table = CopyDirectoryResource(module, &count, &bytes);
+  DWORD kept = 0;
+  DeviceFontEntry* entries =
+      CopyFontDirectoryTable(module, FONT_DIRECTORY_TYPE, FONT_DIRECTORY_ID, TRUE, modelRecord, &kept);
   FreeLibrary(module);
-  if (table == NULL) {
-    GlobalFree(directory);
-    return NULL;
-  }
-  DeviceFontEntry* entries = reinterpret_cast<DeviceFontEntry*>(table);
-  const DWORD kept = DropForeignEntries(entries, count);
-  if (!ResolveEntries(table, bytes, count, kept, modelRecord)) {
-    GlobalFree(table);
+  if (entries == NULL) {
     GlobalFree(directory);
     return NULL;
   }

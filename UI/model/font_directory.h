@@ -24,5 +24,13 @@ FontDirectory* LoadFontDirectory(HANDLE hPrinter, const ModelRecord* modelRecord
 // no end inside it.
 FontDirectory* LoadFontDirectoryFile(LPCWSTR dataFile, const ModelRecord* modelRecord);
 
+// The directory resource `type`/`id` of a loaded data file as LoadFontDirectoryFile copies it
+// (the same checks, the same links), in a table block of its own that the caller frees with
+// GlobalFree; with dropForeign FALSE every entry is kept. *count receives the entries kept; NULL
+// (and a count of 0) when the resource is missing or faulty. The renderer reads both directories
+// of its data file through it.
+DeviceFontEntry* CopyFontDirectoryTable(HMODULE module, WORD type, WORD id, BOOL dropForeign,
+                                        const ModelRecord* modelRecord, DWORD* count);
+
 // Frees the table and then the directory record. NULL is allowed.
 void FreeFontDirectory(FontDirectory* directory);

@@ -718,6 +718,201 @@ static_assert(sizeof(FONTOBJ) == 64 && offsetof(FONTOBJ, iTTUniq) == 16 &&
 #endif
 
 // ---------------------------------------------------------------------------------------------
+// Fonts: metrics, glyph data and the font queries (IFIMETRICS, FD_DEVICEMETRICS, GLYPHDATA)
+// ---------------------------------------------------------------------------------------------
+
+typedef SHORT FWORD;
+
+typedef struct tagPANOSE {
+  BYTE bFamilyType;
+  BYTE bSerifStyle;
+  BYTE bWeight;
+  BYTE bProportion;
+  BYTE bContrast;
+  BYTE bStrokeVariation;
+  BYTE bArmStyle;
+  BYTE bLetterform;
+  BYTE bMidline;
+  BYTE bXHeight;
+} PANOSE;
+
+// A font's metrics in font units; the dpwsz* names are byte offsets from the record's start. On
+// x64 the record ends with a pointer-sized pad.
+typedef struct _IFIMETRICS {
+  ULONG   cjThis;
+  ULONG   cjIfiExtra;
+  PTRDIFF dpwszFamilyName;
+  PTRDIFF dpwszStyleName;
+  PTRDIFF dpwszFaceName;
+  PTRDIFF dpwszUniqueName;
+  PTRDIFF dpFontSim;
+  LONG    lEmbedId;
+  LONG    lItalicAngle;   // tenths of a degree
+  LONG    lCharBias;
+  PTRDIFF dpCharSets;
+  BYTE    jWinCharSet;
+  BYTE    jWinPitchAndFamily;
+  USHORT  usWinWeight;
+  ULONG   flInfo;         // FM_INFO_*
+  USHORT  fsSelection;    // FM_SEL_*
+  USHORT  fsType;
+  FWORD   fwdUnitsPerEm;
+  FWORD   fwdLowestPPEm;
+  FWORD   fwdWinAscender;
+  FWORD   fwdWinDescender;
+  FWORD   fwdMacAscender;
+  FWORD   fwdMacDescender;
+  FWORD   fwdMacLineGap;
+  FWORD   fwdTypoAscender;
+  FWORD   fwdTypoDescender;
+  FWORD   fwdTypoLineGap;
+  FWORD   fwdAveCharWidth;
+  FWORD   fwdMaxCharInc;
+  FWORD   fwdCapHeight;
+  FWORD   fwdXHeight;
+  FWORD   fwdSubscriptXSize;
+  FWORD   fwdSubscriptYSize;
+  FWORD   fwdSubscriptXOffset;
+  FWORD   fwdSubscriptYOffset;
+  FWORD   fwdSuperscriptXSize;
+  FWORD   fwdSuperscriptYSize;
+  FWORD   fwdSuperscriptXOffset;
+  FWORD   fwdSuperscriptYOffset;
+  FWORD   fwdUnderscoreSize;
+  FWORD   fwdUnderscorePosition;
+  FWORD   fwdStrikeoutSize;
+  FWORD   fwdStrikeoutPosition;
+  BYTE    chFirstChar;
+  BYTE    chLastChar;
+  BYTE    chDefaultChar;
+  BYTE    chBreakChar;
+  WCHAR   wcFirstChar;
+  WCHAR   wcLastChar;
+  WCHAR   wcDefaultChar;
+  WCHAR   wcBreakChar;
+  POINTL  ptlBaseline;
+  POINTL  ptlAspect;
+  POINTL  ptlCaret;
+  RECTL   rclFontBox;     // y grows upwards: top above bottom
+  BYTE    achVendId[4];
+  ULONG   cKerningPairs;
+  ULONG   ulPanoseCulture;
+  PANOSE  panose;
+  PVOID   Align;
+} IFIMETRICS, *PIFIMETRICS;
+
+// IFIMETRICS flInfo
+#define FM_INFO_TECH_TRUETYPE             0x00000001
+#define FM_INFO_TECH_BITMAP               0x00000002
+#define FM_INFO_TECH_STROKE               0x00000004
+#define FM_INFO_TECH_OUTLINE_NOT_TRUETYPE 0x00000008
+#define FM_INFO_ARB_XFORMS                0x00000010
+#define FM_INFO_1BPP                      0x00000020
+#define FM_INFO_INTEGER_WIDTH             0x00000800
+#define FM_INFO_CONSTANT_WIDTH            0x00001000
+#define FM_INFO_RIGHT_HANDED              0x00080000
+#define FM_INFO_FAMILY_EQUIV              0x08000000
+#define FM_INFO_DBCS_FIXED_PITCH          0x10000000
+// IFIMETRICS fsSelection
+#define FM_SEL_ITALIC  0x0001
+#define FM_SEL_BOLD    0x0020
+#define FM_SEL_REGULAR 0x0040
+
+// One kerning pair: the adjustment between two characters, in font units.
+typedef struct _FD_KERNINGPAIR {
+  WCHAR wcFirst;
+  WCHAR wcSecond;
+  FWORD fwdKern;
+} FD_KERNINGPAIR;
+
+// What the engine tells a driver about a realised font (FONTOBJ_vGetInfo).
+typedef struct _FONTINFO {
+  ULONG cjThis;
+  FLONG flCaps;
+  ULONG cGlyphsSupported;
+  ULONG cjMaxGlyph1;
+  ULONG cjMaxGlyph4;
+  ULONG cjMaxGlyph8;
+  ULONG cjMaxGlyph32;
+} FONTINFO, *PFONTINFO;
+
+// The metrics of one glyph in a realisation (DrvQueryFontData QFD_GLYPHANDBITMAP).
+typedef struct _GLYPHDATA {
+  GLYPHDEF gdf;
+  HGLYPH   hg;
+  FIX      fxD;          // advance along the baseline
+  FIX      fxA;          // leading bearing
+  FIX      fxAB;         // bearing plus ink
+  FIX      fxInkTop;
+  FIX      fxInkBottom;
+  RECTL    rclInk;
+  POINTQF  ptqD;         // the advance as a vector (32.32 in each part)
+} GLYPHDATA, *PGLYPHDATA;
+
+// The extents of a realised font (DrvQueryFontData QFD_MAXEXTENTS).
+typedef struct _FD_DEVICEMETRICS {
+  FLONG    flRealizedType;
+  POINTE   pteBase;      // unit vector of the baseline
+  POINTE   pteSide;      // unit vector upwards
+  LONG     lD;           // advance of a constant-width font
+  FIX      fxMaxAscender;
+  FIX      fxMaxDescender;
+  POINTL   ptlUnderline1;
+  POINTL   ptlStrikeout;
+  POINTL   ptlULThickness;
+  POINTL   ptlSOThickness;
+  ULONG    cxMax;
+  ULONG    cyMax;
+  ULONG    cjGlyphMax;
+  FD_XFORM fdxQuantized;
+  LONG     lNonLinearExtLeading;
+  LONG     lNonLinearIntLeading;
+  LONG     lNonLinearMaxCharWidth;
+  LONG     lNonLinearAvgCharWidth;
+  LONG     lMinA;
+  LONG     lMinC;
+  LONG     lMinD;
+  LONG     alReserved[1];
+} FD_DEVICEMETRICS, *PFD_DEVICEMETRICS;
+
+// DrvQueryFontData iMode, and its failure value
+#define QFD_GLYPHANDBITMAP  1L
+#define QFD_GLYPHANDOUTLINE 2L
+#define QFD_MAXEXTENTS      3L
+#define FD_ERROR            0xFFFFFFFF
+// DrvQueryFontTree iMode
+#define QFT_LIGATURES 100L
+#define QFT_KERNPAIRS 101L
+#define QFT_GLYPHSET  102L
+// DrvGetGlyphMode answer besides FO_GLYPHBITS and FO_PATHOBJ: glyph handles only
+#define FO_HGLYPHS 0L
+// DrvQueryAdvanceWidths iMode
+#define QAW_GETWIDTHS      0
+#define QAW_GETEASYWIDTHS  1
+
+#ifdef __cplusplus
+static_assert(sizeof(PANOSE) == 10);
+static_assert(sizeof(IFIMETRICS) == 192 && offsetof(IFIMETRICS, dpwszFamilyName) == 8 &&
+              offsetof(IFIMETRICS, dpwszFaceName) == 16 && offsetof(IFIMETRICS, dpCharSets) == 40 &&
+              offsetof(IFIMETRICS, jWinCharSet) == 44 && offsetof(IFIMETRICS, flInfo) == 48 &&
+              offsetof(IFIMETRICS, fsSelection) == 52 && offsetof(IFIMETRICS, fwdUnitsPerEm) == 56 &&
+              offsetof(IFIMETRICS, fwdAveCharWidth) == 76 && offsetof(IFIMETRICS, fwdUnderscoreSize) == 100 &&
+              offsetof(IFIMETRICS, chFirstChar) == 108 && offsetof(IFIMETRICS, wcFirstChar) == 112 &&
+              offsetof(IFIMETRICS, ptlBaseline) == 120 && offsetof(IFIMETRICS, rclFontBox) == 144 &&
+              offsetof(IFIMETRICS, achVendId) == 160 && offsetof(IFIMETRICS, cKerningPairs) == 164 &&
+              offsetof(IFIMETRICS, panose) == 172 && offsetof(IFIMETRICS, Align) == 184);
+static_assert(sizeof(FD_KERNINGPAIR) == 6);
+static_assert(sizeof(FONTINFO) == 28);
+static_assert(sizeof(GLYPHDATA) == 64 && offsetof(GLYPHDATA, hg) == 8 && offsetof(GLYPHDATA, fxD) == 12 &&
+              offsetof(GLYPHDATA, fxInkTop) == 24 && offsetof(GLYPHDATA, rclInk) == 32 &&
+              offsetof(GLYPHDATA, ptqD) == 48);
+static_assert(sizeof(FD_DEVICEMETRICS) == 124 && offsetof(FD_DEVICEMETRICS, pteBase) == 4 &&
+              offsetof(FD_DEVICEMETRICS, lD) == 20 && offsetof(FD_DEVICEMETRICS, ptlUnderline1) == 32 &&
+              offsetof(FD_DEVICEMETRICS, cxMax) == 64 && offsetof(FD_DEVICEMETRICS, fdxQuantized) == 76 &&
+              offsetof(FD_DEVICEMETRICS, lNonLinearExtLeading) == 92 && offsetof(FD_DEVICEMETRICS, lMinD) == 116);
+#endif
+
+// ---------------------------------------------------------------------------------------------
 // Blits: colour adjustment, stretch modes, brush realisation
 // ---------------------------------------------------------------------------------------------
 
@@ -847,6 +1042,10 @@ ENGAPI BOOL APIENTRY EngDeletePalette(HPALETTE hpal);
 // The caller frees the block with EngFreeMem. NULL when the code page is unknown or the range is
 // empty or leaves 0..255.
 ENGAPI FD_GLYPHSET* APIENTRY EngComputeGlyphSet(INT nCodePage, INT nFirstChar, INT cChars);
+// The transform from the font's notional space to the device, and the font's metrics; NULL for a
+// font object the engine does not know.
+ENGAPI XFORMOBJ* APIENTRY FONTOBJ_pxoGetXform(FONTOBJ* pfo);
+ENGAPI IFIMETRICS* APIENTRY FONTOBJ_pifi(FONTOBJ* pfo);
 
 // ---- memory ----
 ENGAPI PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);

@@ -277,8 +277,8 @@ TEST_F(DeviceCaps, CallerBuffersOfOtherSizes) {
     EXPECT_EQ(gdi[gdiWritten], 0xAB);
     EXPECT_EQ(dev[devWritten], 0xAB);
     // GDIINFO is the caller's record filled in (fields the device does not set keep their
-    // bytes); DEVINFO is written whole, from zero.
-    EXPECT_EQ(dev[devWritten - 1], 0);
+    // bytes); DEVINFO is written whole (its last byte written may belong to a font's height).
+    EXPECT_NE(dev[devWritten - 1], 0xAB);
     EXPECT_EQ(*reinterpret_cast<ULONG*>(gdi.data()), 0x500u);
     DrvDisablePDEV(device);
   }
