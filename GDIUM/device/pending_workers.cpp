@@ -5,35 +5,6 @@
 
 #include "record/render_device.h"
 
-// STAND-IN (resident fonts): no font tables.
-BOOL LoadDeviceFontList(RenderDevice* device) {
-  if (device == nullptr) return FALSE;
-  device->deviceFontTables = nullptr;
-  device->mainFontTable = nullptr;
-  device->mainFontCount = 0;
-  device->altFontTable = nullptr;
-  device->altFontCount = 0;
-  device->lookAlikeFontCount = 0;
-  device->deviceFontTable = nullptr;
-  device->deviceFontCount = 0;
-  return TRUE;
-}
-
-// STAND-IN (resident fonts): nothing was loaded.
-void FreeDeviceFontList(RenderDevice* device) {
-  if (device == nullptr) return;
-  device->deviceFontTables = nullptr;
-  device->mainFontTable = nullptr;
-  device->mainFontCount = 0;
-  device->altFontTable = nullptr;
-  device->altFontCount = 0;
-  device->deviceFontTable = nullptr;
-  device->deviceFontCount = 0;
-}
-
-// STAND-IN (resident fonts).
-DWORD CountTrueTypeStandInFonts(const RenderDevice*) { return 0; }
-
 void ResetLabelDirectionCache(RenderDevice* device) {
   if (device == nullptr) return;
   TextCaches* text = GetTextCaches(device);

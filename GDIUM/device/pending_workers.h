@@ -11,14 +11,9 @@
 
 struct RenderDevice;
 
-// Resident fonts (text code): loads the device's font tables; the stand-in gives a device without
-// resident fonts and succeeds.
-BOOL LoadDeviceFontList(RenderDevice* device);
-// Releases the tables LoadDeviceFontList loaded.
-void FreeDeviceFontList(RenderDevice* device);
-// Entries of the resident-font list that stand for Windows TrueType fonts (not counted in
-// DEVINFO cFonts); the stand-in has none.
-DWORD CountTrueTypeStandInFonts(const RenderDevice* device);
+// The resident-font list has its own code now (text/); its callers here still reach it through
+// this header.
+#include "device/device_font_list.h"
 
 // Text output: clears the cached label direction (both direction components 0, the direction
 // state -1) so that the next label sends its direction; called after the printer data are read.
