@@ -157,6 +157,13 @@ bool Blit(DeviceContext& dst, LONG x, LONG y, LONG w, LONG h, const std::shared_
     return false;
   }
   const uint32_t rop3 = (rop >> 16) & 0xFF;
+  // A mapping mode or world transform scales the destination too: its corners in device pixels
+  // (a mapping that turns an axis mirrors the image, as on Windows).
+  const bool mapped = !dst.PlainMapping();
+  if (mapped) {
+    const POINT a = dst.ToDevice(x, y), b = dst.ToDevice(x + w, y + h);
+    x = a.x, y = a.y, w = b.x - a.x, h = b.y - a.y;
+  }
   bool mirrorX = false, mirrorY = false;
   if (w < 0) x += w, w = -w, mirrorX = !mirrorX;
   if (h < 0) y += h, h = -h, mirrorY = !mirrorY;
@@ -165,7 +172,7 @@ bool Blit(DeviceContext& dst, LONG x, LONG y, LONG w, LONG h, const std::shared_
   if (w == 0 || h == 0) return true;
   const PatternSource pattern(dst, dst.state.brush.get(), *canvas.target);
   if (RopUsesPattern(rop3) && pattern.Empty()) return true;  // a null brush draws nothing
-  const POINT o = dst.ToDevice(x, y);
+  const POINT o = mapped ? POINT{x, y} : dst.ToDevice(x, y);
   const RECT area{o.x + canvas.origin.x, o.y + canvas.origin.y, o.x + canvas.origin.x + w, o.y + canvas.origin.y + h};
   Bitmap& t = *canvas.target;
 

@@ -228,12 +228,12 @@ int DrawTestPage(HDC dc, const std::string& photo) {
   HBRUSH brushes[3] = {solid, hatched, pattern};
   for (int i = 0; i < 3; ++i) {
     HGDIOBJ old = SelectObject(dc, brushes[i]);
-    const POINT a = at(100 + i * 600, 500), b = at(400 + i * 600, 700);
+    const POINT a = at(100 + i * 450, 500), b = at(400 + i * 450, 700);
     ok(Rectangle(dc, a.x, a.y, b.x, b.y));
-    const POINT c = at(100 + i * 600, 750), d = at(450 + i * 600, 950);
+    const POINT c = at(100 + i * 450, 750), d = at(450 + i * 450, 950);
     ok(Ellipse(dc, c.x, c.y, d.x, d.y));
-    const POINT star[] = {at(250 + i * 600, 1000), at(310 + i * 600, 1180), at(150 + i * 600, 1070),
-                          at(350 + i * 600, 1070), at(190 + i * 600, 1180)};
+    const POINT star[] = {at(250 + i * 450, 1000), at(310 + i * 450, 1180), at(150 + i * 450, 1070),
+                          at(350 + i * 450, 1070), at(190 + i * 450, 1180)};
     SetPolyFillMode(dc, i == 1 ? WINDING : ALTERNATE);
     ok(Polygon(dc, star, 5));
     SelectObject(dc, old);
@@ -253,7 +253,7 @@ int DrawTestPage(HDC dc, const std::string& photo) {
   SelectObject(dc, oldBrush);
 
   // A clip region: an elliptic window over stripes.
-  const POINT ca = at(1400, 500), cb = at(1800, 900);
+  const POINT ca = at(1500, 500), cb = at(1900, 900);
   const POINT da = ca, db = cb;
   POINT dev[2] = {da, db};
   LPtoDP(dc, dev, 2);
@@ -263,7 +263,7 @@ int DrawTestPage(HDC dc, const std::string& photo) {
     HBRUSH stripe = CreateSolidBrush(i % 2 ? RGB(0, 0, 200) : RGB(200, 0, 200));
     HGDIOBJ old = SelectObject(dc, stripe);
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
-    const POINT a = at(1400, 500 + i * 50), b = at(1801, 551 + i * 50);
+    const POINT a = at(1500, 500 + i * 50), b = at(1901, 551 + i * 50);
     ok(Rectangle(dc, a.x, a.y, b.x, b.y));
     SelectObject(dc, oldPen);
     SelectObject(dc, old);
