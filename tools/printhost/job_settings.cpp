@@ -115,6 +115,17 @@ class SettingsModel {
 
 }  // namespace
 
+bool AsksForSettings(const JobSettings& s) {
+  JobSettings none;
+  none.renderMode = s.renderMode;
+  return s.copies != none.copies || s.duplex != none.duplex || s.layout != none.layout || s.paper != none.paper ||
+         s.source != none.source || s.media != none.media || s.resolution != none.resolution ||
+         s.color != none.color || s.quality != none.quality || s.finishing != none.finishing ||
+         s.posterSheets != none.posterSheets || s.collate != none.collate || s.jobType != none.jobType ||
+         s.pin != none.pin || s.permanent != none.permanent || s.jobSpool != none.jobSpool ||
+         s.jobName != none.jobName;
+}
+
 bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const JobSettings& s, DriverDevmode* devmode,
                      std::string* error) {
   std::vector<BYTE> block;
@@ -258,6 +269,18 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
   if (!s.jobName.empty() && IsStoredJobName(s.jobName)) {
     std::memset(priv.JobName, 0, sizeof priv.JobName);
     std::memcpy(priv.JobName, s.jobName.data(), s.jobName.size() * sizeof(WCHAR));
+  }
+
+  if (s.renderMode == "raster") {
+    // Only the model's own default renders raster, and only a model without resident fonts has it.
+    if (defaults.Private.RenderModeDefault != 1) {
+      *error = "the model \"" + modelText + "\" prints through the vector route only (--raster needs a model without resident fonts)";
+      return false;
+    }
+    if (AsksForSettings(s)) {
+      *error = "--raster prints with the printer's default settings only: the driver renders raster only from a device mode no merge has touched";
+      return false;
+    }
   }
 
   DriverDevmode merged = defaults;

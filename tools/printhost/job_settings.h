@@ -30,10 +30,20 @@ struct JobSettings {
   bool permanent = false;    // the stored job stays on the printer after printing
   bool jobSpool = false;     // the printer spools the whole job to its hard disk first
   std::u16string jobName;    // name of a stored job (at most 16 characters); empty: not given
+  std::string renderMode;    // "raster", "vector" or empty (the device mode's own: vector)
 };
+
+// True when `settings` asks for anything besides the render mode.
+bool AsksForSettings(const JobSettings& settings);
 
 // Builds the device mode for `printerName` (opened as `printer`). False, with the reason in
 // *error, when the driver's files cannot be read or the model does not accept a setting.
+//
+// The render mode: every device mode that goes through the driver's merge renders through the
+// vector route, so a raster job is a job of the printer's untouched default device mode, for
+// models without resident fonts only. With renderMode "raster" the model must allow it and no
+// other setting may be asked for; the caller then creates its device context without a device
+// mode.
 bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const JobSettings& settings,
                      DriverDevmode* devmode, std::string* error);
 

@@ -45,6 +45,8 @@ const char kUsageText[] =
     "  --resolution DPI    300, 600 or 1200, as the model offers\n"
     "  --quality Q         print quality: fine, high (600 x 1200), normal, draft, or its code -4..-1\n"
     "  --color, --mono     colour or monochrome printing\n"
+    "  --raster, --vector  render mode: raster bands (a model without resident fonts, with the\n"
+    "                      printer's default settings only) or the vector route (the default)\n"
     "  --collate, --no-collate\n"
     "                      collated copies (whole sets) or each page's copies together\n"
     "  --finishing MODE    page layout: nup (with --layout), booklet or poster\n"
@@ -178,6 +180,8 @@ int main(int argc, char** argv) {
       request.settings.color = 1;
     } else if (a == "--mono") {
       request.settings.color = 0;
+    } else if (a == "--raster" || a == "--vector") {
+      request.settings.renderMode = a.substr(2);
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option " + a);
     } else if (command.empty()) {

@@ -163,7 +163,9 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   Image image;
   if (!request.image.empty() && !LoadImageFile(request.image, &image, error)) return false;
 
-  HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, &devmode.Public);
+  // A raster job takes the printer's own default device mode (job_settings.h).
+  const bool raster = request.settings.renderMode == "raster";
+  HDC dc = CreateDCW(u"WINSPOOL", printerName.c_str(), nullptr, raster ? nullptr : &devmode.Public);
   if (!dc) {
     *error = ErrorText("cannot create a device context for the printer \"" + printerText + "\"");
     return false;
@@ -187,9 +189,6 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   for (int page = 1; page <= request.pages; ++page) {
     if (StartPage(dc) <= 0) {
       *error = ErrorText("page " + std::to_string(page) + " could not be started");
-      // The renderer refuses raster-mode pages until its band pipeline can send them.
-      if (GetLastError() == ERROR_NOT_SUPPORTED)
-        *error += ": the printer renders in raster mode, which the renderer cannot print yet";
       AbortDoc(dc);
       DeleteDC(dc);
       return false;
