@@ -132,33 +132,84 @@ struct FeedEdge {
   bool sendPaperSize;
 };
 
-FeedEdge ChooseFeedEdge(const RenderDevice* device, const SheetSource& sheet) {
+// What the feed-edge choice looks at, one bit a fact of the sheet and its device mode.
+enum FeedFact : DWORD {
+  kFactFinisherBin = 0x0001,     // OutputBin is the finisher
+  kFactSmallPaper = 0x0002,      // A4, Letter or B5
+  kFactMenuClass1 = 0x0004,      // a model of short-menu class 1
+  kFactFinisherFeed = 0x0008,    // finishing that fixes the feed edge of small papers
+  kFactFinisherEdgeB = 0x0010,   // the finisher feeds by edge B
+  kFactSourceChosen = 0x0020,    // dmFields holds DM_DEFAULTSOURCE
+  kFactFeedModel = 0x0040,       // a model class that takes the feed-edge command
+  kFactCoverBody = 0x0080,       // a body page of a booklet or poster with a cover
+  kFactManualSource = 0x0100,    // the ESC&l source of the sheet is 2 or 4
+  kFactEnvelopeMode = 0x0200,    // the model feeds envelopes in its envelope mode
+  kFactFeedLongEdge = 0x0400,    // the envelope mode's paper feed asks for the long edge
+  kFactManualLongEdge = 0x0800,  // a small paper the paper check feeds by its long edge by hand
+  kFactLongEdgePaper = 0x1000,   // a driver paper fed by its long edge (A4, Letter, B5)
+};
+
+// One rule of the choice: it applies when the facts under mask equal value; the first rule that
+// applies gives the edge (longEdgeFact nonzero: edge 2 when that fact holds, else 1).
+struct FeedEdgeRule {
+  DWORD mask;
+  DWORD value;
+  LONG edge;
+  DWORD longEdgeFact;
+  bool sendPaperSize;
+};
+
+constexpr DWORD kFinisherSmall = kFactFinisherBin | kFactSmallPaper;
+constexpr FeedEdgeRule kFeedEdgeRules[] = {
+    {kFinisherSmall | kFactMenuClass1, kFinisherSmall | kFactMenuClass1, 2, 0, true},
+    {kFinisherSmall | kFactFinisherFeed, kFinisherSmall | kFactFinisherFeed, 1, kFactFinisherEdgeB, true},
+    {kFinisherSmall, kFinisherSmall, -1, 0, true},
+    {kFactFinisherBin | kFactMenuClass1, kFactFinisherBin | kFactMenuClass1, 1, 0, true},
+    {kFactFinisherBin, kFactFinisherBin, -1, 0, true},
+    {kFactSourceChosen, 0, -1, 0, true},
+    {kFactFeedModel, 0, -1, 0, true},
+    // The body pages of a booklet or poster with a cover keep the paper size of the cover.
+    {kFactCoverBody | kFactMenuClass1, kFactCoverBody | kFactMenuClass1, -1, 0, false},
+    {kFactCoverBody, kFactCoverBody, 0, 0, false},
+    {kFactManualSource | kFactEnvelopeMode, kFactManualSource | kFactEnvelopeMode, 1, kFactFeedLongEdge, true},
+    {kFactManualSource, kFactManualSource, 1, kFactManualLongEdge, true},
+    {kFactMenuClass1 | kFactSmallPaper, kFactMenuClass1 | kFactSmallPaper, 2, 0, true},
+    {kFactMenuClass1 | kFactLongEdgePaper, kFactMenuClass1 | kFactLongEdgePaper, 1, 0, true},
+    {0, 0, -1, 0, true},
+};
+
+DWORD FactIf(bool holds, DWORD fact) { return holds ? fact : 0; }
+
+DWORD FeedFactsOf(const RenderDevice* device, const SheetSource& sheet) {
   const DEVMODEW& pub = Pub(device);
   const PrivateDevmode& priv = Priv(device);
   const LONG paper = pub.dmPaperSize;
-  const bool menuClass1 = IsShortMenuClass1(device);
   const bool smallPaper = IsOneOf(paper, {DMPAPER_A4, DMPAPER_LETTER, DMPAPER_B5});
-  if (priv.OutputBin == kBinFinisher) {
-    if (smallPaper) {
-      if (menuClass1) return {2, true};
-      if ((priv.FinishingFlags & kFinisherFeedBits) != 0)
-        return {(GetFinisherEdgeBits(device) & kEdgeB) != 0 ? 2 : 1, true};
-      return {-1, true};
-    }
-    return {menuClass1 ? 1 : -1, true};
-  }
-  if ((pub.dmFields & DM_DEFAULTSOURCE) == 0) return {-1, true};
   const LONG modelClass = device->modelInfo != nullptr ? device->modelInfo->wModelID : 0;
-  if (!IsOneOf(modelClass, {1, 3, 4, 5, 8})) return {-1, true};
-  // The body pages of a booklet or poster with a cover keep the paper size of the cover.
-  if (!sheet.cover && priv.CoverPrint != 0 && (priv.FinishingMode == kLayoutBooklet || priv.FinishingMode == kLayoutPoster))
-    return {menuClass1 ? -1 : 0, false};
-  if (sheet.pclSource == 2 || sheet.pclSource == 4) {
-    if (device->envModeFlag != 0) return {(priv.PaperFeedFlags & kPaperFeedLongEdge) != 0 ? 2 : 1, true};
-    return {(priv.PaperCheckFlags & kPaperCheckLongEdgeManual) != 0 && smallPaper ? 2 : 1, true};
+  return FactIf(priv.OutputBin == kBinFinisher, kFactFinisherBin) | FactIf(smallPaper, kFactSmallPaper) |
+         FactIf(IsShortMenuClass1(device), kFactMenuClass1) |
+         FactIf((priv.FinishingFlags & kFinisherFeedBits) != 0, kFactFinisherFeed) |
+         FactIf((GetFinisherEdgeBits(device) & kEdgeB) != 0, kFactFinisherEdgeB) |
+         FactIf((pub.dmFields & DM_DEFAULTSOURCE) != 0, kFactSourceChosen) |
+         FactIf(IsOneOf(modelClass, {1, 3, 4, 5, 8}), kFactFeedModel) |
+         FactIf(!sheet.cover && priv.CoverPrint != 0 &&
+                    (priv.FinishingMode == kLayoutBooklet || priv.FinishingMode == kLayoutPoster),
+                kFactCoverBody) |
+         FactIf(sheet.pclSource == 2 || sheet.pclSource == 4, kFactManualSource) |
+         FactIf(device->envModeFlag != 0, kFactEnvelopeMode) |
+         FactIf((priv.PaperFeedFlags & kPaperFeedLongEdge) != 0, kFactFeedLongEdge) |
+         FactIf((priv.PaperCheckFlags & kPaperCheckLongEdgeManual) != 0 && smallPaper, kFactManualLongEdge) |
+         FactIf(IsOneOf(paper, {PAPER_ID_A4_LONG_EDGE, PAPER_ID_LETTER_LONG_EDGE, PAPER_ID_B5_LONG_EDGE}),
+                kFactLongEdgePaper);
+}
+
+FeedEdge ChooseFeedEdge(const RenderDevice* device, const SheetSource& sheet) {
+  const DWORD facts = FeedFactsOf(device, sheet);
+  for (const FeedEdgeRule& rule : kFeedEdgeRules) {
+    if ((facts & rule.mask) != rule.value) continue;
+    const LONG edge = rule.longEdgeFact == 0 ? rule.edge : ((facts & rule.longEdgeFact) != 0 ? 2 : 1);
+    return {edge, rule.sendPaperSize};
   }
-  if (menuClass1 && smallPaper) return {2, true};
-  if (menuClass1 && IsOneOf(paper, {PAPER_ID_A4_LONG_EDGE, PAPER_ID_LETTER_LONG_EDGE, PAPER_ID_B5_LONG_EDGE})) return {1, true};
   return {-1, true};
 }
 
