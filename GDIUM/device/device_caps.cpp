@@ -107,19 +107,19 @@ void FillGdiInfo(RenderDevice* device, GDIINFO* g, BOOL fitByZoom) {
   const LONG scale = DeviceScale(device);
   const LONG resolution = device->resolution;
 
-  // 1. Identity and the page in millimetres.
+  // Identity and the page in millimetres.
   g->ulVersion = 0x500;
   g->ulTechnology = DT_RASPRINTER;
   g->ulHorzSize = static_cast<ULONG>(device->printableSizeMm.width / scale);
   g->ulVertSize = static_cast<ULONG>(device->printableSizeMm.height / scale);
 
-  // 2. The document's printable page in dots, and in 1/300 inch.
+  // The document's printable page in dots, and in 1/300 inch.
   const LONG W = DotsFrom300(device, paper.landscape.printableWidth);
   const LONG H = DotsFrom300(device, paper.landscape.printableHeight);
   const LONG W300 = paper.landscape.printableWidth;
   const LONG H300 = paper.landscape.printableHeight;
 
-  // 3. The page GDI draws.
+  // The page GDI draws.
   LONG w;
   LONG h;
   if (fitByZoom) {
@@ -198,7 +198,7 @@ void FillGdiInfo(RenderDevice* device, GDIINFO* g, BOOL fitByZoom) {
     h = device->pageHeight;
   }
 
-  // 4, 5. Pixels, colours and aspect.
+  // Pixels, colours and aspect.
   g->ulHorzRes = static_cast<ULONG>(w);
   g->ulVertRes = static_cast<ULONG>(h);
   g->cBitsPixel = 24;
@@ -215,20 +215,20 @@ void FillGdiInfo(RenderDevice* device, GDIINFO* g, BOOL fitByZoom) {
   g->yStyleStep = 1;
   g->denStyleStep = resolution / 25;
 
-  // 6. The unprintable margin and the whole paper, at the scale of the page's height.
+  // The unprintable margin and the whole paper, at the scale of the page's height.
   g->ptlPhysOffset.x = MulDivTrunc(paper.portrait.marginLeft, static_cast<LONG>(g->ulVertRes), H300);
   g->ptlPhysOffset.y = MulDivTrunc(paper.portrait.marginTop, static_cast<LONG>(g->ulVertRes), H300);
   g->szlPhysSize.cx = MulDivTrunc(paper.width, static_cast<LONG>(g->ulVertRes), H300);
   g->szlPhysSize.cy = MulDivTrunc(paper.length, static_cast<LONG>(g->ulVertRes), H300);
 
-  // 7. Logical inch.
+  // Logical inch.
   const LONG widthMm = device->printableSizeMm.width;
   const LONGLONG logPixels =
       widthMm != 0 ? static_cast<LONGLONG>(scale) * g->ulHorzRes * 254 / widthMm / 10 : 0;
   g->ulLogPixelsX = static_cast<ULONG>(logPixels);
   g->ulLogPixelsY = static_cast<ULONG>(logPixels);
 
-  // 8.
+  // Device colours; no dots per inch for the halftone.
   g->ciDevice = kDeviceColors;
   g->ulDevicePelsDPI = 0;
 }
@@ -258,7 +258,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   const PrivateDevmode& priv = device->devmode.Private;
   const ULONG bytes = cjSize < kGdiInfoBytes ? cjSize : kGdiInfoBytes;
 
-  // 1.
+  // The caller's GDIINFO with the vector renderer's text and halftone capabilities.
   GDIINFO g;
   ZeroMemory(&g, sizeof(g));
   CopyMemory(&g, callerInfo, bytes);
@@ -268,7 +268,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   g.ulHTOutputFormat = HT_FORMAT_24BPP;
   g.flHTFlags = HT_FLAG_HAS_BLACK_DYE;
 
-  // 2, 3. The scale the renderer took over from dmScale at creation applies on top of the fit.
+  // The zoom and the binding gutter. The scale the renderer took over from dmScale at creation applies on top of the fit.
   const LONG scaleZoom = device->zoom > 0 ? device->zoom : 1000;
   device->printableHeightRaw = device->printableHeight;
   device->printableWidthRaw = device->printableWidth;
@@ -279,7 +279,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   device->gutter = ComputeBindingState(device);
   const LONG gutter = device->gutter;
 
-  // 4. Free length along the binding axis: the printable extent less what the page takes of it.
+  // Free length along the binding axis: the printable extent less what the page takes of it.
   const bool widthAxis = (priv.BindingEdge & kBindingAlongWidth) != 0;
   const bool bindingOn = (priv.BindingEdge & kBindingOn) != 0;
   LONG h;
@@ -298,7 +298,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   }
   if (h < 0) h = 0;
 
-  // 5. Make room for the binding gutter when the page leaves too little.
+  // Make room for the binding gutter when the page leaves too little.
   if (gutter > 2 * c || (!IsBookletLayout(device) && bindingOn && h < gutter)) {
     const LONG m = IsBookletLayout(device) ? gutter - 2 * c : gutter;
     if (m < h) h = m;
@@ -316,7 +316,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   }
   if (scaleZoom != 1000) device->zoom = static_cast<SHORT>(device->zoom * scaleZoom / 1000);
 
-  // 6. Booklet halves.
+  // Booklet halves.
   if (IsBookletLayout(device)) {
     if (gutter <= c) {
       device->bookletOffsetB = a / 2 + c / 2;
@@ -327,7 +327,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
     }
   }
 
-  // 7. The logical page without zoom.
+  // The logical page without zoom.
   device->logicalPageWidth = static_cast<LONG>(g2.ulHorzRes);
   device->logicalPageHeight = static_cast<LONG>(g2.ulVertRes);
   if (device->envModeFlag) {
@@ -337,7 +337,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
     device->physicalOffset.y = 0;
   }
 
-  // 8. Centre the page across the binding axis.
+  // Centre the page across the binding axis.
   device->centringOffset = 0;
   if (IsBookletLayout(device) || (bindingOn && gutter != 0)) {
     LONG u;
@@ -352,7 +352,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
     }
   }
 
-  // 9. The sheet side.
+  // The sheet side.
   const LONG columns = priv.NupColumns;
   const LONG rows = priv.NupRows;
   if (device->pageRotated) {
@@ -367,7 +367,7 @@ BOOL FillVectorGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
     device->unrotatedPageSize[1] = device->printableHeightRaw;
   }
 
-  // 10.
+  // Back to the caller, as many bytes as it gave.
   CopyMemory(callerInfo, &g, bytes);
   return TRUE;
 }
@@ -402,7 +402,7 @@ BOOL FillVectorDevInfo(RenderDevice* device, ULONG cjSize, DEVINFO* callerInfo) 
   DEVINFO d;
   ZeroMemory(&d, sizeof(d));
 
-  // 1. Direct output unless the layout or a feature needs the spooled metafile.
+  // Direct output unless the layout or a feature needs the spooled metafile.
   d.flGraphicsCaps = kVectorGraphicsCaps;
   if (!IsBookletLayout(device) && !IsPosterLayout(device) && (priv.LongPaperFlags & kLongPaperSelected) == 0 &&
       priv.ReducedCaps == 0 && (priv.WatermarkFlags & kWatermarkOn) == 0 && priv.ManualDuplex == 0 &&
@@ -410,7 +410,7 @@ BOOL FillVectorDevInfo(RenderDevice* device, ULONG cjSize, DEVINFO* callerInfo) 
     d.flGraphicsCaps = kVectorGraphicsCapsDirect;
   if (IsBookletLayout(device) && priv.BookletCapsFlag != 0) d.flGraphicsCaps |= kDontJournal;
 
-  // 2. Default fonts of a printer with resident fonts: 10 points.
+  // Default fonts of a printer with resident fonts: 10 points.
   const DWORD residentFonts = device->mainFontCount;
   if (residentFonts != 0) {
     LOGFONTW& font = d.lfDefaultFont;
@@ -427,21 +427,21 @@ BOOL FillVectorDevInfo(RenderDevice* device, ULONG cjSize, DEVINFO* callerInfo) 
     d.lfAnsiFixFont.lfCharSet = ANSI_CHARSET;
     d.lfAnsiFixFont.lfPitchAndFamily = kFixedRoman;
   }
-  // 3. The default font the printer data names, whatever the printer has.
+  // The default font the printer data names, whatever the printer has.
   ApplyPrinterDefaultFont(device, &d.lfDefaultFont);
 
-  // 4. Fonts GDI may enumerate: those that do not stand for Windows TrueType fonts.
+  // Fonts GDI may enumerate: those that do not stand for Windows TrueType fonts.
   const DWORD standIns = CountTrueTypeStandInFonts(device);
   d.cFonts = residentFonts > standIns ? residentFonts - standIns : 0;
 
-  // 5.
+  // The device palette, with 24-bit dithering done by the device.
   if (!CreateDevicePalette(device)) return FALSE;
   d.iDitherFormat = BMF_24BPP;
   d.cxDither = 0;
   d.cyDither = 0;
   d.hpalDefault = device->palette;
 
-  // 6.
+  // Back to the caller, as many bytes as it gave.
   CopyMemory(callerInfo, &d, bytes);
   return TRUE;
 }

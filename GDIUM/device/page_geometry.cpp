@@ -201,10 +201,10 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   const ModelInfo* info = device->modelInfo;
   LPCWSTR model = info->ModelName;
 
-  // 1. Envelope modes start upright.
+  // Envelope modes start upright.
   if ((info->Flags & MODEL_FLAG_ENV_MODE) != 0) device->envelopeLandscape = 0;
 
-  // 2. The paper printed on: the fit-to-page paper, or the document's own.
+  // The paper printed on: the fit-to-page paper, or the document's own.
   const bool fit = (priv.FitFlags & kFitToPage) != 0;
   const LONG output = fit ? priv.FitOutputPaper : pub.dmPaperSize;
   if (fit && IsFitSizedPaper(output)) {
@@ -212,7 +212,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
     pub.dmPaperLength = priv.FitOutputLength;
   }
 
-  // 3. Its row.
+  // Its row.
   AllPaperEntry out;
   PrintableSizeMm outSize;
   if (!GetPaperMetrics(model, info, static_cast<SHORT>(output), &out, &outSize)) return FALSE;
@@ -222,7 +222,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   }
   if ((out.typeWord & kGeometrySizeFromDevmode) != 0) SetCustomPaperGeometry(device, &out, &outSize);
 
-  // 4. Poster tiling; without it the sheet is the paper's printable area.
+  // Poster tiling; without it the sheet is the paper's printable area.
   LONG extent1 = out.portrait.printableWidth;
   LONG extent2 = out.portrait.printableLength;
   if (IsPosterLayout(device)) {
@@ -237,7 +237,7 @@ BOOL ComputePageGeometry(RenderDevice* device) {
     extent2 = e.printable2;
   }
 
-  // 5. The document's paper: the page GDI draws.
+  // The document's paper: the page GDI draws.
   AllPaperEntry page;
   if (!GetPaperMetrics(model, info, static_cast<SHORT>(pub.dmPaperSize), &page, &device->printableSizeMm))
     return FALSE;
@@ -248,12 +248,12 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   if ((page.typeWord & kGeometrySizeFromDevmode) != 0)
     SetCustomPaperGeometry(device, &page, &device->printableSizeMm);
 
-  // 6, 7. From here on the device prints on the output paper.
+  // From here on the device prints on the output paper.
   pub.dmPaperSize = static_cast<SHORT>(output);
   device->pageRotated =
       ((pub.dmFields & DM_ORIENTATION) != 0 && pub.dmOrientation == DMORIENT_LANDSCAPE) ? 1 : 0;
 
-  // 8, 9. Poster direction, or the N-up grid (whose cells turn the page when they are not square).
+  // Poster direction, or the N-up grid (whose cells turn the page when they are not square).
   if (IsPosterLayout(device)) {
     const bool portraitTiles = (priv.PosterFlags & kPosterPortrait) != 0;
     if (priv.PosterSheets == 2 ||
@@ -265,15 +265,15 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   }
   if ((device->nupFlags & kNupUnevenGrid) != 0) device->pageRotated ^= 1;
 
-  // 10.
+  // The N-up order code and its page directions.
   SetupNupOrder(device);
 
-  // 11. Offsets of the printable area on the paper, in dots.
+  // Offsets of the printable area on the paper, in dots.
   const ULONGLONG offsets = GetPaperOffsets(model, pub.dmOrientation, pub.dmPaperSize);
   device->printOffsetX = static_cast<LONG>(static_cast<LONGLONG>(PaperOffsetX(offsets)) * pub.dmYResolution / 300);
   device->printOffsetY = static_cast<LONG>(static_cast<LONGLONG>(PaperOffsetY(offsets)) * pub.dmYResolution / 300);
 
-  // 12. The page's geometry; its landscape group is the portrait group turned.
+  // The page's geometry; its landscape group is the portrait group turned.
   PaperGeometry& geometry = device->paperGeometry;
   geometry.paperId = page.paperId;
   geometry.secondId = page.shortNameId;
@@ -287,11 +287,11 @@ BOOL ComputePageGeometry(RenderDevice* device) {
   geometry.landscape.marginLeft = page.portrait.marginY;
   geometry.landscape.marginTop = page.portrait.marginX;
 
-  // 13. The printable area of the sheet in dots.
+  // The printable area of the sheet in dots.
   device->printableWidth = DotsFrom300(device, extent1);
   device->printableHeight = DotsFrom300(device, extent2);
 
-  // 14.
+  // The geometry turned for the page's orientation on the device.
   SwapPageAxes(device);
   return TRUE;
 }

@@ -101,7 +101,7 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
                          LPCWSTR deviceName) {
   if (device == nullptr) return FALSE;
 
-  // 1. The values that mean "nothing yet"; every buffer, count and counter starts at zero.
+  // The values that mean "nothing yet"; every buffer, count and counter starts at zero.
   device->zoom = kZoomNone;
   device->labelMode = kLabelModeNone;
   device->brushCounter = kFirstBrushSerial;
@@ -109,41 +109,41 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
   device->signature2 = kRenderSignature;
   device->pclGroupClosed = 1;
 
-  // 2.
+  // The model and the soft-font block.
   device->modelInfo = QueryModelInfo(modelName);
   if (device->modelInfo == nullptr) return FALSE;
   ModelInfo* info = device->modelInfo;
   device->softFontBlock = static_cast<BYTE*>(GlobalAlloc(GPTR, kSoftFontBlockBytes));
   if (device->softFontBlock == nullptr) return FALSE;
 
-  // 3.
+  // No command state is cached yet, and no job has started.
   ResetGraphicsState(device);
   device->jobFlags = 0;
 
-  // 4. The model's defaults with the application's settings merged in.
+  // The model's defaults with the application's settings merged in.
   if (!GetPrinterDefaultDevmode(&device->devmode, deviceName, device->hPrinter)) return FALSE;
   if (devmode != nullptr && !MergeRenderDevmode(&device->devmode, devmode)) return FALSE;
   DEVMODEW& pub = device->devmode.Public;
   PrivateDevmode& priv = device->devmode.Private;
 
-  // 5. The finisher option steers the custom-size limits of the shared model.
+  // The finisher option steers the custom-size limits of the shared model.
   if ((priv.InstalledOptions & kInstalledFinisher) != 0)
     info->FinisherType |= FINISHER_INSTALLED;
   else
     info->FinisherType &= static_cast<WORD>(~FINISHER_INSTALLED);
 
-  // 6, 7. Resolution of the job's quality.
+  // Resolution of the job's quality.
   pub.dmPrintQuality = priv.QualityCode;
   device->resolution = static_cast<SHORT>(ResolvePrintQuality(info, &pub.dmPrintQuality));
   device->resolutionFlags = GetQualityModeFlags(info, pub.dmPrintQuality, priv.FineScreen);
 
-  // 8. A proof of one copy is just a job.
+  // A proof of one copy is just a job.
   if (priv.JobType == 1 && pub.dmCopies == 1) priv.JobType = 0;
 
-  // 9. The renderer never works without a colour mode.
+  // The renderer never works without a colour mode.
   if (priv.ColorMode == 0) priv.ColorMode = kColorModeGray;
 
-  // 10. A poster is the document's page fitted onto the tiles of its own paper.
+  // A poster is the document's page fitted onto the tiles of its own paper.
   if (priv.FinishingMode == 2) {
     if ((priv.FitFlags & kFitToPage) == 0) {
       priv.FitFlags |= kFitToPage;
@@ -157,7 +157,7 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
     priv.NupRows = 1;
   }
 
-  // 11. A booklet is two-sided with two (or four) pages on each side.
+  // A booklet is two-sided with two (or four) pages on each side.
   if (priv.FinishingMode == 1) {
     pub.dmDuplex = DMDUP_VERTICAL;
     priv.NupRows = 2;
@@ -180,28 +180,28 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
     if ((priv.BindingEdge & kBindingOn) != 0) priv.BindingEdge = kBindingOn | 2;  // binding on, edge 2
   }
 
-  // 12. The paper the job header announces.
+  // The paper the job header announces.
   device->pjlPaperSize = (priv.FitFlags & kFitToPage) != 0 ? priv.FitOutputPaper : pub.dmPaperSize;
   if ((priv.FitFlags & kFitToPage) != 0 && (priv.FitOutputPaper == PAPER_ID_CUSTOM || priv.FitOutputPaper >= kPaperUserFirst))
     priv.FitOutputPaper = (priv.FitFlags & kFitCustomAs264) != 0 ? PAPER_ID_CUSTOM_ENVELOPE : PAPER_ID_CUSTOM_FEED;
 
-  // 13. Reductions the renderer does itself.
+  // Reductions the renderer does itself.
   if (priv.ScaleByRenderer != 0 && pub.dmScale < 100) {
     device->zoom = static_cast<SHORT>(pub.dmScale * 10);
     pub.dmScale = 100;
   }
 
-  // 14. User long papers print on the model's long paper, user sizes as the custom size.
+  // User long papers print on the model's long paper, user sizes as the custom size.
   if (pub.dmPaperSize >= kPaperLongListFirst && pub.dmPaperSize <= kPaperLongListLast)
     pub.dmPaperSize = PAPER_ID_LONG;
   else if (pub.dmPaperSize == PAPER_ID_CUSTOM || pub.dmPaperSize >= kPaperUserFirst)
     pub.dmPaperSize = priv.CustomFeed != 0 ? PAPER_ID_CUSTOM_ENVELOPE : PAPER_ID_CUSTOM_FEED;
 
-  // 15, 16.
+  // The page geometry at the resolved resolution.
   pub.dmYResolution = device->resolution;
   if (!ComputePageGeometry(device)) return FALSE;
 
-  // 17.
+  // No page or sheet yet; the copies of the device mode.
   device->pageCount = 0;
   device->sheetCount = 0;
   device->copyCount = static_cast<DWORD>(pub.dmCopies);
@@ -211,24 +211,23 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
 RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* patterns,
                          ULONG gdiInfoSize, GDIINFO* gdiInfo, ULONG devInfoSize, DEVINFO* devInfo,
                          HDEV hdev, LPCWSTR deviceName, HANDLE printer) {
-  // 1.
   if (printer == NULL || deviceName == NULL || hdev == NULL) return nullptr;
 
-  // 2. The driver record names the model and the renderer's own file.
+  // The driver record names the model and the renderer's own file.
   WCHAR modelName[kModelNameCch];
   if (!ReadDriverRecord(printer, modelName, kModelNameCch)) return nullptr;
 
-  // 3. The model, from the caches.
+  // The model, from the caches.
   LoadRenderModelData(modelName);
   ModelInfo* info = QueryModelInfo(modelName);
   if (info == nullptr) return nullptr;
 
-  // 4.
+  // The device record, zero-filled.
   RenderDevice* device = static_cast<RenderDevice*>(GlobalAlloc(GPTR, sizeof(RenderDevice)));
   if (device == nullptr) return nullptr;
   device->hPrinter = printer;
 
-  // 5, 6. A double postcard is merged as if turned. The caller's device mode is not written: the
+  // A double postcard is merged as if turned. The caller's device mode is not written: the
   // merge sees a copy (bounded by the size a device mode of this driver has at most). Its paper
   // and orientation are read only when its public part holds them and dmFields names them.
   BOOL initialised;
@@ -253,12 +252,12 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
     return nullptr;
   }
 
-  // 7.
+  // Models with the envelope mode.
   device->envModeFlag = (info->Flags & MODEL_FLAG_ENV_MODE) != 0 ? 1 : 0;
 
   BOOL described = FALSE;
   if (IsVectorMode(device)) {
-    // 8. Vector mode: the resident fonts, the renderer's own module for its glyph sets.
+    // Vector mode: the resident fonts, the renderer's own module for its glyph sets.
     if (!LoadDeviceFontList(device) && (info->Flags & MODEL_FLAG_RESIDENT_FONT) != 0) {
       ReleaseDevice(device);
       return nullptr;
@@ -282,7 +281,7 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
       described = FillVectorDevInfo(device, devInfoSize, devInfo);
     }
   } else {
-    // 9. Raster mode: the halftone cell of the job's resolution.
+    // Raster mode: the halftone cell of the job's resolution.
     device->toneTable = GetToneTable(modelName, device->resolution, device->devmode.Private.DitherPattern);
     if (!CreateDitherMatrix(device)) {
       ReleaseDevice(device);
@@ -294,7 +293,7 @@ RenderDevice* CreatePdev(const DEVMODEW* devmode, ULONG patternCount, HSURF* pat
     }
   }
 
-  // 10. The engine's pattern surfaces are not used: the device draws its own.
+  // The engine's pattern surfaces are not used: the device draws its own.
   if (!described) {
     ReleaseDevice(device);
     return nullptr;

@@ -160,7 +160,7 @@ int LoadRenderModelData(LPCWSTR modelName) {
   LPCRITICAL_SECTION lock = GetRenderLock();
   if (lock != nullptr) EnterCriticalSection(lock);
 
-  // 1, 2. The table and the model's record.
+  // The table and the model's record.
   RenderModelTable* table = CurrentTable();
   if (table == nullptr) {
     table = static_cast<RenderModelTable*>(GlobalAlloc(GPTR, sizeof(RenderModelTable)));
@@ -178,20 +178,19 @@ int LoadRenderModelData(LPCWSTR modelName) {
   if (g_loadHook != nullptr) g_loadHook(modelName);
 
   if (record != nullptr) {
-    // 3. The stamps of the description files now.
+    // The stamps of the description files now.
     const DataFileStamps stamps = ReadCurrentStamps(modelName);
-    // 4. The common data, when none were read or the record was made from other files.
+    // The common data, when none were read or the record was made from other files.
     if (table->commonDataLoaded == 0 || record->stampInitDataFile2 != stamps.initDataFile2 ||
         record->stampInitDataFile3 != stamps.initDataFile3)
       ReadCommonCache();
-    // 5. The model's record. A cache with other stamps is taken all the same; the record keeps
+    // The model's record. A cache with other stamps is taken all the same; the record keeps
     // the cache's stamps, so that the next load reads it again until the caches are rebuilt.
     if (record->valid == 0 || record->stampDefaultFile != stamps.defaultFile ||
         record->stampCustomFile != stamps.customFile)
       ReadModelCache(modelName, record);
   }
 
-  // 6.
   if (lock != nullptr) LeaveCriticalSection(lock);
   return 0;
 }

@@ -27,11 +27,10 @@ LONG SafeDiv(LONG a, LONG b) { return b != 0 ? a / b : a; }
 }  // namespace
 
 HSURF VectorEnableSurface(RenderDevice* device) {
-  // 1.
   if (!IsValidRenderDevice(device)) return NULL;
   const PrivateDevmode& priv = device->devmode.Private;
 
-  // 2. One logical page, or one N-up cell.
+  // One logical page, or one N-up cell.
   SIZEL size;
   if (!HasNup(device)) {
     size.cx = device->pageWidth;
@@ -49,12 +48,12 @@ HSURF VectorEnableSurface(RenderDevice* device) {
     size.cy = static_cast<LONG>(static_cast<LONGLONG>(size.cy) * 1000 / device->zoom + 1);
   }
 
-  // 3. Text state of the new surface.
+  // Text state of the new surface.
   ZeroMemory(device->textRunState, sizeof(device->textRunState));
   device->labelMode = kLabelModeNone;
   device->softFontIds = 0;
 
-  // 4.
+  // The device surface, with the drawing calls the vector renderer hooks.
   HSURF surface = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(device), size, BMF_24BPP);
   if (surface == NULL) {
     device->mainSurface = NULL;
@@ -77,14 +76,14 @@ void VectorDisableSurface(RenderDevice* device) {
 }
 
 HSURF RasterEnableSurface(RenderDevice* device) {
-  // 1. A page that is put together (N-up) or drawn over (watermark) goes out as one band.
+  // A page that is put together (N-up) or drawn over (watermark) goes out as one band.
   if (device == nullptr) return NULL;
   const bool wholePage = HasNup(device) || device->devmode.Private.WatermarkFlags != 0;
   if (wholePage) device->bandDivisor = 0;
   if (!IsValidRenderDevice(device)) return NULL;
   const PrivateDevmode& priv = device->devmode.Private;
 
-  // 2. The surface and the area the bands cover.
+  // The surface and the area the bands cover.
   if (HasNup(device)) {
     if (device->pageRotated) {
       device->surfaceWidth = SafeDiv(device->printableHeight, priv.NupRows);
@@ -107,7 +106,7 @@ HSURF RasterEnableSurface(RenderDevice* device) {
   }
   if (device->bandAreaWidth <= 0 || device->bandAreaHeight <= 0) return NULL;
 
-  // 3. The band buffer: the whole area if memory allows, else smaller bands.
+  // The band buffer: the whole area if memory allows, else smaller bands.
   device->bandWidth = device->bandAreaWidth;
   device->bandHeight = device->bandAreaHeight;
   SIZE_T bytes = 0;
@@ -128,7 +127,7 @@ HSURF RasterEnableSurface(RenderDevice* device) {
            device->bandHeight > kMinBandHeight && !wholePage && device->bandDivisor < kMaxBandDivisor);
   if (device->bandBuffer == nullptr) return NULL;
 
-  // 4. The bitmap GDI draws into: N-up cell 0 inside the sheet's buffer, or the whole band.
+  // The bitmap GDI draws into: N-up cell 0 inside the sheet's buffer, or the whole band.
   const LONG stride = device->bandWidth * 3;
   HBITMAP bitmap;
   if (HasNup(device)) {
@@ -156,13 +155,14 @@ HSURF RasterEnableSurface(RenderDevice* device) {
   // The bitmap is the engine's (no dhsurf); the entry points find the device through it.
   locked->dhpdev = reinterpret_cast<DHPDEV>(device);
 
-  // 5. A white band. The N-up bitmap shows only cell 0, so the rest of the sheet's buffer is
+  // A white band. The N-up bitmap shows only cell 0, so the rest of the sheet's buffer is
   // whitened directly.
   RECTL band = {0, 0, device->bandWidth, device->bandHeight};
   EngEraseSurface(locked, &band, kWhite);
   if (HasNup(device)) FillMemory(device->bandBuffer, bytes, 0xFF);
 
-  // 6.
+  // A page that goes out as one band is sent in strips of eight rows; any other page GDI draws
+  // band by band.
   if (wholePage) {
     device->bandStrips = device->printableHeight / 8;
   } else {
@@ -170,7 +170,6 @@ HSURF RasterEnableSurface(RenderDevice* device) {
     device->jobFlags |= kJobRasterBanded;
   }
 
-  // 7.
   return surface;
 }
 

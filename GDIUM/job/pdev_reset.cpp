@@ -127,15 +127,15 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
   const PrivateDevmode& newPriv = newDevice->devmode.Private;
   const bool headerSent = (oldDevice->jobFlags & kJobHeaderSent) != 0;
 
-  // 1. What the next page must send again.
+  // What the next page must send again.
   if (oldPub.dmPaperSize != newPub.dmPaperSize || (oldDevice->jobFlags & kJobPaperResend) != 0)
     newDevice->jobFlags |= kJobPaperResend;
   if (oldPub.dmPrintQuality != newPub.dmPrintQuality) newDevice->jobFlags |= kJobResolutionChanged;
 
-  // 2.
+  // The document name goes over to the new device.
   MoveDocumentName(oldDevice, newDevice);
 
-  // 3. A sheet in progress is ended, or continued on the new device.
+  // A sheet in progress is ended, or continued on the new device.
   if (oldDevice->nupCellIndex != 0 && HasNup(oldDevice)) {
     const bool ends = (!IsBookletLayout(oldDevice) && oldPub.dmPaperSize != newPub.dmPaperSize) ||
                       oldPub.dmPrintQuality != newPub.dmPrintQuality ||
@@ -170,7 +170,7 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
     }
   }
 
-  // 4. The order of an N-up job keeps going once its header is out.
+  // The order of an N-up job keeps going once its header is out.
   if (HasNup(oldDevice) && headerSent) {
     newDevice->devmode.Private.LandDirect = oldPriv.LandDirect;
     newDevice->devmode.Private.PortDirect = oldPriv.PortDirect;
@@ -181,30 +181,30 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
     newDevice->gutter = ComputeBindingState(newDevice);
   }
 
-  // 5.
+  // The N-up state of the new device keeps the first page's orientation of the old one.
   if ((newDevice->nupFlags & kNupInForce) != 0)
     newDevice->nupFlags = kNupInForce | (oldDevice->nupFlags & kNupFirstPageLandscape);
   else
     newDevice->nupFlags = 0;
 
-  // 6. What the old device still holds goes out before it is released.
+  // What the old device still holds goes out before it is released.
   if (!FlushOldStream(oldDevice)) return FALSE;
 
-  // 7. Overlays, names and the system data blocks.
+  // Overlays, names and the system data blocks.
   newDevice->overlayCount = oldDevice->overlayCount;
   CopyMemory(newDevice->overlayEntries, oldDevice->overlayEntries, sizeof(newDevice->overlayEntries));
   if (newDevice->jobName.data == nullptr) CopyBlock(newDevice->jobName, oldDevice->jobName);
   if (newDevice->printToFileName.data == nullptr) CopyBlock(newDevice->printToFileName, oldDevice->printToFileName);
   for (int i = 0; i < 2; ++i) CopyBlock(newDevice->systemDataBlocks[i], oldDevice->systemDataBlocks[i]);
 
-  // 8.
+  // The page set-up word and, once the header is out, the N-up order it announced.
   newDevice->pageSetupWord = oldDevice->pageSetupWord;
   if (headerSent) {
     newDevice->nupOrderCode = oldDevice->nupOrderCode;
     newDevice->nupOrderSource = oldDevice->nupOrderSource;
   }
 
-  // 9. The printer keeps the state the old device sent: so does the new device's command cache.
+  // The printer keeps the state the old device sent: so does the new device's command cache.
   // Soft fonts are downloaded again as the new device needs them.
   FreeBrushBlock(newDevice);
   FreeDownloadedFonts(newDevice);
@@ -213,7 +213,7 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
   oldDevice->commandState.downloadedFonts = nullptr;
   FreeDownloadedFonts(newDevice);
 
-  // 10. The old device's output buffers go; the job continues on the new one.
+  // The old device's output buffers go; the job continues on the new one.
   newDevice->paperUnitInch = oldDevice->paperUnitInch;
   FreeOutputBuffers(oldDevice);
   newDevice->pageCount = oldDevice->pageCount;
@@ -223,7 +223,7 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
   // The next HP-GL/2 entry sends the input window again.
   newDevice->commandState.inputWindowSet = 1;
 
-  // 11. Brush, header, page set-up and job data; the watermark stays the one of the job's first
+  // Brush, header, page set-up and job data; the watermark stays the one of the job's first
   // device.
   newDevice->brushCounter = oldDevice->brushCounter;
   newDevice->brushIdWrapped = oldDevice->brushIdWrapped;
@@ -236,7 +236,7 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
   CopyPrivateBytes(newDevice, oldDevice, kWatermarkBlockStart, kWatermarkBlockEnd);
   for (SIZE_T offset : kWatermarkWords) CopyPrivateBytes(newDevice, oldDevice, offset, offset + sizeof(WORD));
 
-  // 12, 13.
+  // The duplex state, the first sheet's orientation, the print shift and a write failure.
   CarryLastState(oldDevice, newDevice, true);
   return TRUE;
 }
@@ -244,7 +244,7 @@ BOOL VectorResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
 BOOL RasterResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
   if (!IsValidRenderDevice(oldDevice) || !IsValidRenderDevice(newDevice)) return FALSE;
   if ((oldDevice->jobFlags & kJobDocumentOpen) != 0) {
-    // 1.1
+    // The document name goes over; an N-up sheet in progress is handed on or sent.
     MoveDocumentName(oldDevice, newDevice);
     if (oldDevice->nupCellIndex != 0 && HasNup(oldDevice)) {
       const DEVMODEW& o = oldDevice->devmode.Public;
@@ -265,16 +265,16 @@ BOOL RasterResetPDEV(RenderDevice* oldDevice, RenderDevice* newDevice) {
         if (!CheckAbortAndSendBand(oldDevice)) return FALSE;
       }
     }
-    // 1.2
+    // What the old device still holds goes out before its buffers are released.
     if (!FlushOldStream(oldDevice)) return FALSE;
     FreeOutputBuffers(oldDevice);
-    // 1.3 The job data received by escape belong to the job, whichever device continues it.
+    // The job data received by escape belong to the job, whichever device continues it.
     newDevice->jobFlags = ContinuedJobFlags(oldDevice->jobFlags, newDevice->jobFlags);
     newDevice->pageCount = oldDevice->pageCount;
     MoveJobData(oldDevice, newDevice);
     if (newDevice->jobName.data == nullptr) CopyBlock(newDevice->jobName, oldDevice->jobName);
   }
-  // 2.
+  // The duplex state and a write failure.
   CarryLastState(oldDevice, newDevice, false);
   return TRUE;
 }

@@ -733,7 +733,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
   PrivateDevmode& priv = device->devmode.Private;
   const DEVMODEW& pub = device->devmode.Public;
 
-  // 1. The media of the page now starting: the cover's for a cover page, the body's besides.
+  // The media of the page now starting: the cover's for a cover page, the body's besides.
   const bool cover = IsCoverPage(device) != 0;
   MediaKeywords body;
   GetMediaKeywords(pub.dmDefaultSource, priv.MediaType, priv.MPFisManual, &body, device);
@@ -744,12 +744,12 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
   }
   const bool longPaper = IsRenderLongPaper(info, pub.dmPaperSize) != 0;
 
-  // 2. The access-control block goes before everything else, as received.
+  // The access-control block goes before everything else, as received.
   const JobDataBlock& access = device->jobData[kJobDataJobAccessBlock];
   if (HasJobData(access)) WriteBytes(device, access.data, access.size);  // job access control
-  Put(device, kUel);  // 3. universal exit: start of the PJL job
+  Put(device, kUel);  // universal exit: start of the PJL job
 
-  // 4. Job kind.
+  // Job kind: a proof or secure job with its PIN, or a job spooled on the printer's disk.
   if (priv.JobType == 1 || priv.JobType == 2) {
     // The PIN goes to the printer, which holds the job until it is typed there; never logged.
     const LPCSTR format = priv.JobType == 1 ? "@PJL ZURPROOF PASSWORD=%4d PERMANENT=%s\n"    // proof job and its PIN
@@ -759,7 +759,7 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
     Put(device, "@PJL ZURSPOOL MODE=ALL\n");  // spool the whole job on the printer's disk
   }
 
-  // 5. Job name: the stored job's name, else the document title.
+  // Job name: the stored job's name, else the document title.
   if (priv.JobType == 1 || priv.JobType == 2) {
     const JobDataBlock& name = device->jobName;
     QuotedLine(device, "@PJL JOB NAME = \"", name.data, JobDataTextLength(name));  // job name
@@ -770,21 +770,21 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
     QuotedLine(device, "@PJL JOB NAME = \"", title.data, length);  // job name
   }
 
-  // 6. The job-information block, as received.
+  // The job-information block, as received.
   const JobDataBlock& jobInfo = device->jobData[kJobDataJobInfoBlock];
   if (HasJobData(jobInfo)) WriteBytes(device, jobInfo.data, jobInfo.size);  // job information
 
-  // 7.
+  // The network adapter's address, for models that check a validation code.
   const JobDataBlock& mac = device->jobData[kJobDataMacAddress];
   if (HasFlag(info, MODEL_FLAG_VAL_CODE) && HasJobData(mac))
     QuotedLine(device, "@PJL ZURAUXJOBINFO DATA=\"NetAddress=", mac.data, JobDataTextLength(mac));  // adapter address
 
-  Put(device, "@PJL RDYMSG DISPLAY = \"\"\n");  // 8. empty ready message
+  Put(device, "@PJL RDYMSG DISPLAY = \"\"\n");  // empty ready message
 
-  if (longPaper) WriteLongPaperSettings(device);  // 9.
-  WriteSystemComments(device);                     // 10.
+  if (longPaper) WriteLongPaperSettings(device);  // super-long print, cut and margin settings
+  WriteSystemComments(device);                     // system, driver and model comments
 
-  // 11. The paper row. Inch papers are custom sizes measured in inches.
+  // The paper row. Inch papers are custom sizes measured in inches.
   const JobPaperEntry* row = FindJobPaperEntry(pub.dmPaperSize);
   bool customRow = IsCustomPaperId(pub.dmPaperSize);
   if (IsInchPaper(pub.dmPaperSize)) {
@@ -792,33 +792,33 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
     device->paperUnitInch = 1;
   }
 
-  WritePaperSizeCheck(device, menuModel, selected.kind, customRow);  // 12.
-  WriteTraySizeVariant(device, row);                                   // 13.
-  Put(device, "@PJL SET MANUALFEED=OFF\n");                           // 14. no manual-feed prompt
-  WriteDimensions(device, customRow, longPaper);                       // 15.
-  WriteImageShift(device);                                             // 16.
-  WriteTraySizes(device, row, selected.kind, longPaper);               // 17.
+  WritePaperSizeCheck(device, menuModel, selected.kind, customRow);  // paper-size checks
+  WriteTraySizeVariant(device, row);                                   // size variant of the tray
+  Put(device, "@PJL SET MANUALFEED=OFF\n");                           // no manual-feed prompt
+  WriteDimensions(device, customRow, longPaper);                       // paper width and length
+  WriteImageShift(device);                                             // image shift of some envelopes and sizes
+  WriteTraySizes(device, row, selected.kind, longPaper);               // paper sizes in the trays
 
-  // 18. Tray media: the body's tray too when the page is a cover.
+  // Tray media: the body's tray too when the page is a cover.
   if (cover) WriteTrayMediaSettings(device, body.kind, body.mediaKeyword, body.weightKeyword);
   WriteTrayMediaSettings(device, selected.kind, selected.mediaKeyword, selected.weightKeyword);
 
-  WriteFixedSources(device);           // 19.
-  WriteCopies(device, longPaper);      // 20.
-  WriteResolution(device, menuModel);  // 21.
-  PutKey(device, "@PJL SET LPARM:PCL ZURPRINTMARGIN=", longPaper ? "INCH1D8\n" : "INCH1D6\n");  // 22. unprintable margin
+  WriteFixedSources(device);           // PCL source numbers of the trays
+  WriteCopies(device, longPaper);      // repetitions and copies
+  WriteResolution(device, menuModel);  // resolution and grey levels
+  PutKey(device, "@PJL SET LPARM:PCL ZURPRINTMARGIN=", longPaper ? "INCH1D8\n" : "INCH1D6\n");  // unprintable margin
 
-  // 23.
+  // The colour process type, when the device mode chooses one.
   if (priv.ColorProcessMode == 1) Put(device, "@PJL SET ZURCOLORPROCESSMODE=TYPE1\n");  // colour process type 1
   if (priv.ColorProcessMode == 2) Put(device, "@PJL SET ZURCOLORPROCESSMODE=TYPE2\n");  // colour process type 2
 
-  WriteTonerSave(device);                                  // 24.
-  WriteOutputBin(device);                                  // 25.
-  device->headerState = WriteFinisherSettings(device);    // 26. kept for the first-sheet set-up
-  PutKey(device, "@PJL SET ZURAUTOTRAYSWITCH=", OnOff(priv.AutoTray != 0));  // 27. switch trays when one runs empty
-  if (ColorMode(device) == kColorModeGray) Put(device, "@PJL SET ZURMONOPRINTSPEED=FASTMONO\n");  // 28. fast grey printing
+  WriteTonerSave(device);                                  // toner saving
+  WriteOutputBin(device);                                  // output bin
+  device->headerState = WriteFinisherSettings(device);    // finishing; its edge bits kept for the first-sheet set-up
+  PutKey(device, "@PJL SET ZURAUTOTRAYSWITCH=", OnOff(priv.AutoTray != 0));  // switch trays when one runs empty
+  if (ColorMode(device) == kColorModeGray) Put(device, "@PJL SET ZURMONOPRINTSPEED=FASTMONO\n");  // fast grey printing
 
-  // 29, 30, 31. Colour.
+  // Colour: the short menu's settings, or the full colour settings with the colour appearance.
   const bool shortMenu = HasFlag(menuModel, MODEL_FLAG_SHORT_MENU);
   if (shortMenu) {
     WriteShortMenuColor(device);
@@ -827,26 +827,26 @@ BOOL WritePjlJobHeader(RenderDevice* device) {
     if (priv.ColorKind == 1 && priv.ColorSubMode == 1) WriteColorAppearance(device);
   }
 
-  PutKey(device, "@PJL SET ZURDRUMCLEANINGMODE=", OnOff((priv.DetailFlags & kDetailDrumCleaning) != 0));  // 32. drum cleaning
-  // 33.
+  PutKey(device, "@PJL SET ZURDRUMCLEANINGMODE=", OnOff((priv.DetailFlags & kDetailDrumCleaning) != 0));  // drum cleaning
+  // CMY density, when the device mode chooses one.
   if (priv.CMYDensity == 17) Put(device, "@PJL SET ZURCMY100PERCENTDENSITY=ENABLE\n");   // full CMY density
   if (priv.CMYDensity == 18) Put(device, "@PJL SET ZURCMY100PERCENTDENSITY=DISABLE\n");  // limited CMY density
 
-  // 34. Validation code, not for a job that goes to a file.
+  // Validation code, not for a job that goes to a file.
   if (HasFlag(info, MODEL_FLAG_VAL_CODE) && !JobGoesToFile(device)) WriteValidationCodeBlocks(device);
 
-  // 35.
+  // The compression of the raster data, when it is compressed.
   if (priv.CompressionMode == 1 && priv.CompressionLevel != 0)
     Line(device, "@PJL COMMENT COMPRESSION:FLATE LEVEL:%l\n", static_cast<LONG>(priv.CompressionLevel));  // compression
 
-  // 36. The first pass of a manual duplex job.
+  // The first pass of a manual duplex job.
   if (priv.ManualDuplex != 0 && priv.ManualDuplexState > 1 && device->pageCount == 0) {
     Put(device, "@PJL SET ZURMANUALDUPLEX=ON\n");      // two-sided by hand
     Put(device, "@PJL SET ZURNOTIFYPAPERSIDE=OFF\n");  // no paper-side prompt
   }
 
-  Put(device, "@PJL ENTER LANGUAGE=PCL\n");  // 37. the job continues in PCL
-  WritePclJobSetup(device, menuModel);        // 38.
+  Put(device, "@PJL ENTER LANGUAGE=PCL\n");  // the job continues in PCL
+  WritePclJobSetup(device, menuModel);        // PCL reset, modes, units and copies
 
   return (device->jobFlags & kJobWriteFailed) == 0;
 }

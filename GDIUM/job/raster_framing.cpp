@@ -221,37 +221,37 @@ WORD BuildRasterJobHeader(RenderDevice* device) {
   const PrivateDevmode& priv = Priv(device);
   const DEVMODEW& pub = Pub(device);
 
-  Put(device, kUel);  // 1. universal exit: start of the PJL job
+  Put(device, kUel);  // universal exit: start of the PJL job
 
-  // 2. Job kind. The PIN goes to the printer, which holds the job until it is typed there.
+  // Job kind. The PIN goes to the printer, which holds the job until it is typed there.
   if (priv.JobType == 1) {
     Line(device, "@PJL ZURPROOF PASSWORD=%4d\n", static_cast<LONG>(priv.JobPin));  // proof job and its PIN
   } else if (priv.JobType == 2) {
     Line(device, "@PJL ZURSECURE PASSWORD=%4d\n", static_cast<LONG>(priv.JobPin));  // secure job and its PIN
   }
 
-  // 3. Job name, cleaned for its quoted value; "" when none was received.
+  // Job name, cleaned for its quoted value; "" when none was received.
   QuotedLine(device, "@PJL JOB NAME = \"", device->jobName.data, JobDataTextLength(device->jobName));
 
-  Put(device, "@PJL SET ZURPAPERSIZECHECK=ENABLE\n");  // 4. the printer checks the loaded paper size
-  // 5. manual feed
+  Put(device, "@PJL SET ZURPAPERSIZECHECK=ENABLE\n");  // the printer checks the loaded paper size
+  // manual feed
   Put(device, pub.dmDefaultSource == DMBIN_MANUAL ? "@PJL SET MANUALFEED=ON\n" : "@PJL SET MANUALFEED=OFF\n");
-  // 6. print density 1 .. 5 (3 by default)
+  // print density 1 .. 5 (3 by default)
   Line(device, "@PJL SET DENSITY=%d\n", (priv.PrintDensity >= 0 && priv.PrintDensity <= 4) ? priv.PrintDensity + 1 : 3);
 
-  // 7. The media weight of every tray.
+  // The media weight of every tray.
   const LPCSTR media = MediaKeyword(priv.MediaType);
   for (int tray = 1; tray <= kTrayCount; ++tray) {
     Line(device, "@PJL SET ZURMEDIAINTRAY%d=", tray);  // media of tray n
     Put(device, media);
   }
 
-  PutKey(device, "@PJL SET ZURAUTOTRAYSWITCH=", priv.AutoTray == 0 ? "OFF\n" : "ON\n");  // 8. tray switching
-  PutKey(device, "@PJL SET RESOLUTION=", ResolutionKeyword(device));                     // 9. resolution
-  Line(device, "@PJL SET COPIES=%u\n", static_cast<LONG>(device->copyCount));            // 10. copies
-  // 11. Black: composite black turns true black off.
+  PutKey(device, "@PJL SET ZURAUTOTRAYSWITCH=", priv.AutoTray == 0 ? "OFF\n" : "ON\n");  // tray switching
+  PutKey(device, "@PJL SET RESOLUTION=", ResolutionKeyword(device));                     // resolution
+  Line(device, "@PJL SET COPIES=%u\n", static_cast<LONG>(device->copyCount));            // copies
+  // Black: composite black turns true black off.
   PutKey(device, "@PJL SET LPARM:PCL ZURTRUEBLACK=", priv.BlackFinish == 1 ? "OFF\n" : "ON\n");
-  Put(device, "@PJL ENTER LANGUAGE=PCL\n");  // 12. the rest of the job is PCL
+  Put(device, "@PJL ENTER LANGUAGE=PCL\n");  // the rest of the job is PCL
 
   return static_cast<WORD>(device->rasterBlock.count - start);
 }
@@ -261,27 +261,27 @@ BOOL StartRasterJob(RenderDevice* device) {
   EmptyBlock(device);
   BuildRasterJobHeader(device);
 
-  AppendRasterText(device, kPrinterReset, sizeof(kPrinterReset) - 1);          // 1. reset the printer
-  AppendPclCommand(device, "\x1B*r", 0, 'f', TRUE);                            //    raster follows the orientation
-  AppendPclCommand(device, "\x1B&l", CopiesCode(device), 'x', TRUE);           // 2. copies
+  AppendRasterText(device, kPrinterReset, sizeof(kPrinterReset) - 1);          // reset the printer
+  AppendPclCommand(device, "\x1B*r", 0, 'f', TRUE);                            // raster follows the orientation
+  AppendPclCommand(device, "\x1B&l", CopiesCode(device), 'x', TRUE);           // copies
   const WORD orientation = OrientationCode(device);
-  AppendPclCommand(device, "\x1B&l", orientation, 'o', TRUE);                  // 3. orientation
-  AppendPclCommand(device, "\x1B&l", PaperSourceCode(device), 'h', TRUE);      // 4. paper source
-  // 5. Page size, 4 lines per inch, top margin 1 line, text length of the paper.
+  AppendPclCommand(device, "\x1B&l", orientation, 'o', TRUE);                  // orientation
+  AppendPclCommand(device, "\x1B&l", PaperSourceCode(device), 'h', TRUE);      // paper source
+  // Page size, 4 lines per inch, top margin 1 line, text length of the paper.
   const JobPaperEntry* paper = FindJobPaperEntry(Pub(device).dmPaperSize);
   AppendPclCommand(device, "\x1B&l", static_cast<WORD>(paper->pclPageSize), 'a', FALSE);  // page size
   AppendPclCommand(device, nullptr, 4, 'd', FALSE);                                     // lines per inch
   AppendPclCommand(device, nullptr, 1, 'e', FALSE);                                     // top margin
   AppendPclCommand(device, nullptr, static_cast<WORD>(paper->textLines), 'f', TRUE);    // text length
-  // 6. The turned envelope 7 of the envelope mode starts 22.6 points higher.
+  // The turned envelope 7 of the envelope mode starts 22.6 points higher.
   if (EnvelopeMode(device) && Pub(device).dmPaperSize == PAPER_ID_ENVELOPE7 && (orientation == 1 || orientation == 2)) {
     Put(device, "\x1B&l-226Z");  // top offset registration, decipoints
   }
-  AppendPclCommand(device, "\x1B&l", DuplexCode(device), 's', TRUE);  // 7. sides
+  AppendPclCommand(device, "\x1B&l", DuplexCode(device), 's', TRUE);  // sides
 
-  if (!WriteFramingBlock(device)) return FALSE;  // 8.
+  if (!WriteFramingBlock(device)) return FALSE;  // the job start goes out
 
-  WriteColorSetup(device);  // 9.
+  WriteColorSetup(device);  // colour set-up of the job
   // The colour set-up goes through the output stream, which records a failed write in the job.
   return WriteFailed(device) ? FALSE : TRUE;
 }

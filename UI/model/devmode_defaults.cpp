@@ -156,7 +156,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   DEVMODEW* pub = &out->Public;
   PrivateDevmode* p = &out->Private;
 
-  // 1. Identity and names. A model name longer than the field is kept, so that the cut name in
+  // Identity and names. A model name longer than the field is kept, so that the cut name in
   // the device mode still finds its model (devmode_model.h).
   RememberLongModelName(modelName);
   ZeroMemory(out, sizeof(*out));
@@ -164,11 +164,11 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   CopyName(pub->dmDeviceName, deviceName);
   InitDevmodeIdentity(out);
 
-  // 2. Quality and paper.
+  // Quality and paper.
   pub->dmPrintQuality = GetModelDefaultResolution(info);
   pub->dmPaperSize = GetModelPaperId(info, info->PaperOrder);
 
-  // 3. Cover, interleave, favourite and PC-environment words.
+  // Cover, interleave, favourite and PC-environment words.
   p->CoverPrint = md->UDCoverPrint;
   p->CoverSource = md->CoverSource;
   p->CoverMedia = md->UDCoverPrintThick;
@@ -185,7 +185,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->EnableEnv = md->UDEnableEnv;
   p->TonerSave = md->UDTonerSave;
 
-  // 4. Orientation, source, copies, zoom and the monochrome tone.
+  // Orientation, source, copies, zoom and the monochrome tone.
   pub->dmOrientation = md->UDOrientation;
   pub->dmDefaultSource = GetModelDefaultSource(info);
   pub->dmCopies = md->UDCopies;
@@ -196,7 +196,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->StartPageMode = 1;
   pub->dmBitsPerPel = static_cast<DWORD>(md->UDDepth);
 
-  // 5. The model's colour kind, kept in the model table for the page defaults.
+  // The model's colour kind, kept in the model table for the page defaults.
   ColourTab tab = {kColourKindAutomatic, 0};
   BYTE tabPosition = md->UDColorTabPosition;
   if (tabPosition >= 1 && tabPosition <= 4)
@@ -212,14 +212,14 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
     pub->dmColor = DMCOLOR_MONOCHROME;
   }
 
-  // 6. Layout kind.
+  // Layout kind.
   p->ScaleIndex = -1;
   p->JobModeWord = 2;
   p->FinishingMode = md->UDdwFinishingMode;
   if (p->FinishingMode == 1 && ((flags & MODEL_FLAG_DUPLEX) == 0 || md->UDDuplex == 0))
     p->FinishingMode = 0;
 
-  // 7. Two-sided printing and binding.
+  // Two-sided printing and binding.
   if ((flags & MODEL_FLAG_DUPLEX) != 0) {
     pub->dmDuplex = md->UDdmDuplex;
     p->BindingEdgeBooklet = md->UDBandArea_BookLet;
@@ -235,7 +235,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
     p->BindingMargin = md->UDBandWidth_Nup;
   }
 
-  // 8. N-up, booklet and poster.
+  // N-up, booklet and poster.
   p->PagesPerSheet = 1;
   p->NupColumns = 1;
   p->NupRows = 1;
@@ -258,7 +258,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->OverlapWidth = md->UDOverlapWidth;
   p->Enlarge = md->UDEnlarge;
 
-  // 9. Paper handling and job words.
+  // Paper handling and job words.
   p->FitOutputPaper = pub->dmPaperSize;
   p->FitFlags = md->UDfitpage != 0 ? 1 : 0;
   p->DefaultCopies = md->UDCopies;
@@ -278,7 +278,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->FeedChoice = 1;
   p->MPFisManual = md->UDMPFisManual;
 
-  // 10. Vector output for models with resident fonts, raster for the others.
+  // Vector output for models with resident fonts, raster for the others.
   if ((flags & MODEL_FLAG_RESIDENT_FONT) != 0) {
     p->RenderMode = 0;
     p->RenderModeDefault = 2;
@@ -289,11 +289,11 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
     p->RenderModeDefault = 1;
   }
 
-  // 11. TrueType handling.
+  // TrueType handling.
   pub->dmTTOption = md->UDOUTorBIT != 0 ? DMTT_DOWNLOAD : DMTT_DOWNLOAD_OUTLINE;
   p->UsePrinterFont = ((flags & MODEL_FLAG_FONT_SUBSTITUTION) != 0 && md->UDUsePrinterFont != 0) ? 1 : 0;
 
-  // 12. Colour words.
+  // Colour words.
   p->ColorChoiceWord = 1;
   p->Halftone = md->UDhalftone;
   p->ColorDarkness = md->UDColorDarkness;
@@ -318,7 +318,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->ZazezIzova = md->UDZazezIzova;
   p->Reserved2570 = 1;
 
-  // 13. Job type, output bin and finishing.
+  // Job type, output bin and finishing.
   p->JobType = md->UDwJobType;
   p->OutputBin = md->UDOutputBin;
   p->PunchUnit = md->UDfPunchUnit;
@@ -334,17 +334,17 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->MonoStupDlg = md->UDMonoStupDlg;
   p->PortDirect = md->UDPortDirect != 0 ? 1 : 0;
 
-  // 14. The derived colour words, from the black choice alone.
+  // The derived colour words, from the black choice alone.
   UpdateDevmodeColorFinishFor(p, md);
 
-  // 15. Installed options. Encrypted-only jobs are not offered from Windows Vista on.
+  // Installed options. Encrypted-only jobs are not offered from Windows Vista on.
   p->InstalledOptions = static_cast<WORD>(Bit(md->UDHdd != 0, kInstalledHardDisk) | Bit(md->UDFinisher != 0, kInstalledFinisher) |
                                           Bit(md->UDDuplex != 0, kInstalledDuplexUnit) |
                                           Bit(md->UDCriptJobOnly != 0, kInstalledEncryptedOnly));
   if (IsMajorVersionSixOrLater()) p->InstalledOptions &= static_cast<WORD>(~kInstalledEncryptedOnly);
   p->JobTypeOption = kJobPinRemembered | kJobOptionByDefault | (md->UDdwJobTypeOption != 0 ? kJobAskEveryJob : 0u);
 
-  // 16. Options of the Advanced dialog.
+  // Options of the Advanced dialog.
   p->DetailFlags = static_cast<WORD>(Bit(md->UDfDriverExpand != 0, kDetailPageZoom) | Bit(md->UDTIFF != 0, kDetailPixelRows) |
                                      Bit(md->UDAdjLine != 0, kDetailPenAdjust));
   if (md->UDRop_MultiColor != 0) p->ColorOptionFlags |= kColorFineScreen;
@@ -359,12 +359,12 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
                                       Bit(md->UDMaintenanceCycle != 0, kDetailDrumCleaning) |
                                       Bit(md->UDJobSpool != 0, kDetailJobSpool));
 
-  // 17. CMY density and AP quality.
+  // CMY density and AP quality.
   SHORT cmy = md->UDCMYDensity;
   if (cmy == 0 || cmy == 16 || cmy == 17 || cmy == 18) p->CMYDensity = cmy;
   p->APQuality = md->UDAPQuality;
 
-  // 18. Super-long paper, with the positions also in 1/1000 inch.
+  // Super-long paper, with the positions also in 1/1000 inch.
   p->PaperCut = md->UDPaperCut;
   p->SuperLongWidth = md->LongPaperWidth;
   p->SuperLongLength = md->LongPaperLength;
@@ -390,7 +390,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   p->EffSLPCutFly = md->UDSLP_CutFly;
   p->SLPPrtRgnOff = md->UDSLP_PrtRgnOFF;
 
-  // 19. Fields, collation, duplex unit and zoom.
+  // Fields, collation, duplex unit and zoom.
   pub->dmFields = kDefaultFields;
   pub->dmCollate = md->UDdmCollate;
   p->Collate = md->UDfCollate;
@@ -401,31 +401,31 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   else
     pub->dmFields &= ~static_cast<DWORD>(DM_SCALE);
 
-  // 20. Orientation and print quality as the files gave them.
+  // Orientation and print quality as the files gave them.
   if (pub->dmOrientation != DMORIENT_PORTRAIT && pub->dmOrientation != DMORIENT_LANDSCAPE)
     pub->dmOrientation = DMORIENT_PORTRAIT;
-  // 21. Longest page at the quality.
+  // Longest page at the quality.
   SetDefaultQuality(pub, p, info, md);
 
-  // 22, 23. Paper and its size.
+  // Paper and its size.
   SetDefaultPaper(pub, p, info, build);
 
-  // 24. A source the model does not have becomes its default source.
+  // A source the model does not have becomes its default source.
   if (FindPaperSourceIndex(info, static_cast<WORD>(pub->dmDefaultSource)) < 0 &&
       FindPaperTypeIndex(info, static_cast<WORD>(pub->dmDefaultSource)) < 0)
     pub->dmDefaultSource = GetModelDefaultSource(info);
 
-  // 25, 26. Range checks of the copied values.
+  // Range checks of the copied values.
   CheckCopiedValues(pub, p, md);
 
-  // 27. Compression and the duplex words.
+  // Compression and the duplex words.
   p->CompressionMode = md->CompressionMethod;
   p->CompressionLevel = md->CompressionLevel;
   p->ManualDuplexState = 0;
   if (p->ManualDuplex != 0 && p->ManualDuplex != 1) p->ManualDuplex = 0;
   p->DefaultOutputBin = p->OutputBin;
 
-  // 28. Validation code.
+  // Validation code.
   p->ValCode = md->UDValCode;
   p->ValCodeDel = md->UDValCode_del;
   p->ValCodeRegions = md->UDValCode_regions;
@@ -441,7 +441,7 @@ int FillDevmodeDefaults(DriverDevmode* out, const ModelInfo* info, LPCWSTR devic
   static_assert(sizeof(p->ValCodePass) == sizeof(md->UDValCode_Pass), "32 bytes of the password");
   CopyMemory(p->ValCodePass, md->UDValCode_Pass, sizeof(p->ValCodePass));
 
-  // 29. The rest.
+  // Font aliasing, the access-control words, the colour-management words and the last options.
   p->DisableFontAlias = static_cast<DWORD>(md->UDbDisableFontAlias);
   p->UAUseWinLogin = md->UDUA_UseWinLogin;
   p->UAGuest = md->UDUA_Guest;

@@ -325,7 +325,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   DEVMODEW* pub = &cur->Public;
   PrivateDevmode* p = &cur->Private;
 
-  // 1. A device mode of any other size is read through a zero-filled copy of the whole size.
+  // A device mode of any other size is read through a zero-filled copy of the whole size.
   DriverDevmode copy;
   const DriverDevmode* src = reinterpret_cast<const DriverDevmode*>(in);
   DWORD stated = 0;
@@ -343,7 +343,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   const DEVMODEW& inPub = src->Public;
   const DWORD F = inPub.dmFields;
 
-  // 2. The private block of a device mode of this driver and model.
+  // The private block of a device mode of this driver and model.
   if (inPub.dmSize == kDevmodePublicSize && inPub.dmDriverExtra >= kDevmodeModelNameEnd &&
       inPub.dmSpecVersion == kDevmodeSpecVersion && inPub.dmDriverVersion == kDevmodeDriverVersion &&
       SameModelName(src->Private.ModelName, p->ModelName, build)) {
@@ -353,13 +353,13 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
     EndTextsInside(p);
   }
 
-  // 3. Form name, log pixels and the display fields, whatever the device mode.
+  // Form name, log pixels and the display fields, whatever the device mode.
   CopyMemory(pub->dmFormName, inPub.dmFormName, sizeof(pub->dmFormName));
   pub->dmLogPixels = inPub.dmLogPixels;
   CopyMemory(&pub->dmBitsPerPel, &inPub.dmBitsPerPel,
              offsetof(DEVMODEW, dmDisplayFrequency) + sizeof(DWORD) - offsetof(DEVMODEW, dmBitsPerPel));
 
-  // 4. Layout kind, fit flags and installed options; the finisher decides the custom limits.
+  // Layout kind, fit flags and installed options; the finisher decides the custom limits.
   KeepIn(&p->FinishingMode, 0, 2, 0);
   if ((p->FitFlags & ~0x13u) != 0) p->FitFlags = 0;
   p->InstalledOptions &= 0xF;
@@ -371,7 +371,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   ZeroMemory(&limits, sizeof(limits));
   if (const PaperSizeLimits* modelLimits = GetCustomPaperLimits(info)) limits = *modelLimits;
 
-  // 5. Two-sided printing.
+  // Two-sided printing.
   if ((p->InstalledOptions & kInstalledDuplexUnit) != 0) {
     pub->dmFields |= DM_DUPLEX;
     pub->dmDuplex = (inPub.dmDuplex >= 1 && inPub.dmDuplex <= 3) ? inPub.dmDuplex : DMDUP_SIMPLEX;
@@ -383,37 +383,37 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
                         : DMDUP_SIMPLEX;
   }
 
-  // 6. Orientation and copies.
+  // Orientation and copies.
   if ((F & DM_ORIENTATION) != 0)
     pub->dmOrientation = (inPub.dmOrientation == DMORIENT_PORTRAIT || inPub.dmOrientation == DMORIENT_LANDSCAPE)
                              ? inPub.dmOrientation
                              : DMORIENT_PORTRAIT;
   if ((F & DM_COPIES) != 0) pub->dmCopies = Limited(inPub.dmCopies, 1, 999);
 
-  // 7. AP quality hides the print quality.
+  // AP quality hides the print quality.
   KeepIn(&p->APQuality, 0, 1, 0);
   if (p->APQuality == 1)
     pub->dmFields &= ~static_cast<DWORD>(DM_PRINTQUALITY);
   else
     pub->dmFields |= DM_PRINTQUALITY;
 
-  // 8. Print quality.
+  // Print quality.
   int dpi = MergeQuality(pub, p, *src, info, md);
 
-  // 9. Bits per pixel.
+  // Bits per pixel.
   if ((F & DM_BITSPERPEL) != 0) {
     pub->dmBitsPerPel = 1;
     if (p->QualityCode == -4)
       pub->dmBitsPerPel = ((info->Flags & MODEL_FLAG_SHORT_MENU) != 0 && (info->Flags & MODEL_FLAG_TRUE1200) != 0) ? 4 : 5;
   }
 
-  // 10. Paper, and the layouts that depend on it.
+  // Paper, and the layouts that depend on it.
   if ((F & DM_PAPERSIZE) != 0) {
     MergePaper(pub, p, inPub, info, build);
     MatchLayoutToPaper(pub, p, info, build);
   }
 
-  // 11. The custom size.
+  // The custom size.
   if (pub->dmPaperSize == DEVMODE_PAPER_CUSTOM)
     pub->dmFields |= kPaperSizeFields;
   else
@@ -424,7 +424,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
     pub->dmPaperLength = inPub.dmPaperLength;
   }
 
-  // 12. Paper source.
+  // Paper source.
   if ((F & DM_DEFAULTSOURCE) != 0) {
     SHORT source = inPub.dmDefaultSource;
     if (FindPaperSourceIndex(info, static_cast<WORD>(source)) >= 0 ||
@@ -436,7 +436,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
       pub->dmDefaultSource = GetModelDefaultSource(info);
   }
 
-  // 13. Zoom.
+  // Zoom.
   if ((F & DM_SCALE) != 0) {
     if (inPub.dmScale != 0) pub->dmScale = Limited(inPub.dmScale, 1, 400);
     p->ScaleIndex = ScalePresetIndex(pub->dmScale);
@@ -448,7 +448,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   // A preset index taken over with the private block is kept only when it is one.
   KeepIn(&p->ScaleIndex, -1, 6, -1);
 
-  // 14. TrueType, colour, collation and y resolution.
+  // TrueType, colour, collation and y resolution.
   pub->dmTTOption = (inPub.dmTTOption >= 1 && inPub.dmTTOption <= 4) ? inPub.dmTTOption : DMTT_DOWNLOAD;
   if ((F & DM_COLOR) != 0 && (inPub.dmColor == DMCOLOR_MONOCHROME || inPub.dmColor == DMCOLOR_COLOR)) {
     pub->dmColor = inPub.dmColor;
@@ -464,7 +464,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   KeepIn(&p->Collate, 0, 1, 0);
   if ((F & DM_YRESOLUTION) != 0) pub->dmYResolution = inPub.dmYResolution;
 
-  // 15. Monochrome tone and job words.
+  // Monochrome tone and job words.
   CheckDitherPattern(p);
   KeepIn(&p->Darkness, -50, 50, 0);
   KeepIn(&p->Contrast, -50, 50, 0);
@@ -474,7 +474,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   p->DitherTurn = 0;
   KeepIn(&p->JobModeWord, 0, 2, 2);
 
-  // 16. A custom size inside the model's limits.
+  // A custom size inside the model's limits.
   if ((pub->dmFields & kPaperSizeFields) != 0) {
     pub->dmFields |= kPaperSizeFields;
     SHORT width = Limited(pub->dmPaperWidth, limits.minWidthMm, limits.maxWidthMm);
@@ -485,7 +485,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
     pub->dmPaperLength = length;
   }
 
-  // 17. Page, feed, watermark, offsets, binding and output words.
+  // Page, feed, watermark, offsets, binding and output words.
   KeepIn(&p->PageBorder, 0, 5, 1);
   KeepIn(&p->PatternScale, 0, 4, 0);
   p->Reserved228 = 1;
@@ -515,7 +515,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   p->RenderMode = 0;
   KeepIn(&p->UsePrinterFont, 0, 1, (info->Flags & MODEL_FLAG_FONT_SUBSTITUTION) != 0 ? 1 : 0);
 
-  // 18. Layout.
+  // Layout.
   KeepIn(&p->MultiPage, 0, 6, 0);
   p->PagesPerSheet = kNupGrids[p->MultiPage].pages;
   p->NupColumns = kNupGrids[p->MultiPage].columns;
@@ -541,7 +541,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
       p->PosterFlags &= ~kPosterPortrait;
   }
 
-  // 19. Colour and job words.
+  // Colour and job words.
   KeepIn(&p->ReducedCaps, 0, 1, 0);
   KeepIn(&p->ColorMode, 0, 1, 1);
   KeepIn(&p->BlackFinish, 0, 1, 1);
@@ -566,7 +566,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   KeepIn(&p->ColorKind, 0, 4, 0);
   KeepIn(&p->MonoStupDlg, 0, 1, 0);
 
-  // 20. The colour choice kept while monochrome.
+  // The colour choice kept while monochrome.
   if (p->ColorMode == 1) {
     p->ColorKindSaved = p->ColorKind;
     p->ColorSubModeSaved = p->ColorSubMode;
@@ -575,7 +575,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
     KeepIn(&p->ColorSubModeSaved, 0, 2, 0);
   }
 
-  // 21. Colour-matching blocks. The renderer sends the blocks the interface library loaded.
+  // Colour-matching blocks. The renderer sends the blocks the interface library loaded.
   if (build == DEVMODE_BUILD_INTERFACE) {
     if (p->ColorMode != 0 && p->ColorKind == 1 && p->ColorAdjustMode == 1) {
       LoadColorMatchingFiles(p);
@@ -593,7 +593,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
     LimitFineResolution(pub, p, info, dpi, build);
   }
 
-  // 22. Resolution options, job options, advanced options and compression.
+  // Resolution options, job options, advanced options and compression.
   if (dpi >= 600)
     p->LowResOption = 0;
   else
@@ -613,7 +613,7 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   p->CompressionMode = md->CompressionMethod;
   KeepIn(&p->CompressionLevel, 0, 9, 6);
 
-  // 23. The private block as a whole, then the colour management.
+  // The private block as a whole, then the colour management.
   ValidateDevmodePrivate(cur, p, info, build);
   ApplyIcmDefaults(cur, &src->Public, info);
   return 1;
