@@ -12,6 +12,7 @@
 #include "device/renderer_state.h"
 #include "model/devmode_defaults.h"
 #include "model/devmode_merge.h"
+#include "model/devmode_model.h"
 #include "model/model_queries.h"
 #include "output/command_state.h"
 #include "output/spool_buffer.h"
@@ -31,10 +32,6 @@ constexpr DWORD kPaperSizeEnd = offsetof(DEVMODEW, dmPaperSize) + sizeof(SHORT);
 bool HoldsPublicField(const DEVMODEW* devmode, DWORD fieldEnd, DWORD fieldBit) {
   return devmode->dmSize >= fieldEnd && (devmode->dmFields & fieldBit) != 0;
 }
-
-constexpr LONG kPaperLongListFirst = 617;
-constexpr LONG kPaperLongListLast = 655;
-constexpr LONG kPaperUserFirst = 356;
 
 // Initial values of a new device.
 constexpr SHORT kZoomNone = 1000;
@@ -182,7 +179,7 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
 
   // The paper the job header announces.
   device->pjlPaperSize = (priv.FitFlags & kFitToPage) != 0 ? priv.FitOutputPaper : pub.dmPaperSize;
-  if ((priv.FitFlags & kFitToPage) != 0 && (priv.FitOutputPaper == PAPER_ID_CUSTOM || priv.FitOutputPaper >= kPaperUserFirst))
+  if ((priv.FitFlags & kFitToPage) != 0 && (priv.FitOutputPaper == PAPER_ID_CUSTOM || priv.FitOutputPaper >= DEVMODE_PAPER_USER_FIRST))
     priv.FitOutputPaper = (priv.FitFlags & kFitCustomAs264) != 0 ? PAPER_ID_CUSTOM_ENVELOPE : PAPER_ID_CUSTOM_FEED;
 
   // Reductions the renderer does itself.
@@ -192,9 +189,9 @@ BOOL InitPdevFromDevmode(RenderDevice* device, const DEVMODEW* devmode, LPCWSTR 
   }
 
   // User long papers print on the model's long paper, user sizes as the custom size.
-  if (pub.dmPaperSize >= kPaperLongListFirst && pub.dmPaperSize <= kPaperLongListLast)
+  if (IsDevmodeLongListPaper(pub.dmPaperSize))
     pub.dmPaperSize = PAPER_ID_LONG;
-  else if (pub.dmPaperSize == PAPER_ID_CUSTOM || pub.dmPaperSize >= kPaperUserFirst)
+  else if (pub.dmPaperSize == PAPER_ID_CUSTOM || pub.dmPaperSize >= DEVMODE_PAPER_USER_FIRST)
     pub.dmPaperSize = priv.CustomFeed != 0 ? PAPER_ID_CUSTOM_ENVELOPE : PAPER_ID_CUSTOM_FEED;
 
   // The page geometry at the resolved resolution.

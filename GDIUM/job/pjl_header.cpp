@@ -9,6 +9,7 @@
 #include "job/job_queries.h"
 #include "job/pjl_text.h"
 #include "job/validation_code_pjl.h"
+#include "model/devmode_model.h"
 #include "model/model_info.h"
 #include "output/command_encoders.h"
 #include "output/command_state.h"
@@ -32,8 +33,6 @@ constexpr LONG kColorModeColor = 1;
 constexpr LONG kColorModeGray = 8;
 constexpr DWORD kQualityFine = 5;   // dmBitsPerPel: the quality code of the resolution choice
 constexpr DWORD kQualityFast = 4;
-
-constexpr SHORT kPaperUserFirst = 356;
 
 // ---- writing ----
 
@@ -90,7 +89,7 @@ const ModelInfo* MenuModel(const RenderDevice* device) { return QueryDevmodeMode
 // Custom papers: the custom size ids and the user-defined papers.
 bool IsCustomPaperId(LONG paperSize) {
   return paperSize == PAPER_ID_CUSTOM || paperSize == PAPER_ID_CUSTOM_FEED || paperSize == PAPER_ID_CUSTOM_ENVELOPE ||
-         paperSize >= kPaperUserFirst;
+         paperSize >= DEVMODE_PAPER_USER_FIRST;
 }
 
 // Papers measured in inches (the small custom sizes of rows 42 to 45) count as custom too.

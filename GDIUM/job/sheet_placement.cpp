@@ -399,7 +399,7 @@ BYTE GetPageOrientationCode(RenderDevice* device, DWORD side) {
   }
 
   if (IsBookletLayout(device)) {
-    const bool t = (((priv.PageSetupWord & 0xFF) + side) & 1) != 0;
+    const bool t = (((priv.PageSetupWord & kPageSetupSideByte) + side) & 1) != 0;
     if ((priv.BookletFlags & kBookletRightToLeft) != 0) return t ? (turned ? 3 : 2) : (turned ? 1 : 0);
     if ((device->nupFlags & kNupFirstPageLandscape) != 0) return t ? (turned ? 3 : 0) : (turned ? 1 : 2);
     return t ? (turned ? 1 : 2) : (turned ? 3 : 0);

@@ -45,6 +45,8 @@ constexpr int kStampComparedWords = 4;
 // +16 NupOrder: the portrait order bits (0-3) and the landscape order bits (16-19).
 constexpr DWORD kNupOrderPortraitBits = 0x0000000F;
 constexpr DWORD kNupOrderLandscapeBits = 0x000F0000;
+constexpr DWORD kNupOrderValidBits = kNupOrderPortraitBits | kNupOrderLandscapeBits;
+constexpr DWORD kNupOrderDefault = 0x00020001;      // portrait bit 0, landscape bit 17
 // +28 LongPaperFlags.
 constexpr DWORD kLongPaperSelected = 0x1;
 // +36 BookletFlags.
@@ -54,25 +56,33 @@ constexpr DWORD kBookletTwoPerHalf = 0x20;          // two pages on each booklet
 constexpr DWORD kBookletSyncOrder = 0x40;           // synchronised page order
 constexpr DWORD kBookletReverse = 0x80;             // reverse booklet
 constexpr DWORD kBookletShiftTurned = 0x40000000;   // print offsets turn with portrait pages
+constexpr DWORD kBookletValidBits = 0xC00000F7;     // the bits a booklet word may hold: 0-2, 4-7, 30, 31
 // +52 FitFlags.
 constexpr DWORD kFitToPage = 0x1;                   // print scaled onto FitOutputPaper
 constexpr DWORD kFitCustomAs264 = 0x10;             // a custom output size is sent as 264
+constexpr DWORD kFitKeptBit = 0x2;                  // kept, no meaning to the driver
+constexpr DWORD kFitValidBits = kFitToPage | kFitKeptBit | kFitCustomAs264;
 // +80 PosterFlags.
 constexpr DWORD kPosterAutoDirection = 0x1;         // tiling direction chosen automatically
 constexpr DWORD kPosterPortrait = 0x2;              // portrait tiling direction
 constexpr DWORD kPosterMarks = 0x4;                 // registration marks
 constexpr DWORD kPosterOverlap = 0x8;               // tiles overlap by OverlapWidth
+constexpr DWORD kPosterValidBits = kPosterAutoDirection | kPosterPortrait | kPosterMarks | kPosterOverlap;
 // +204 RenderFlags.
 constexpr WORD kRenderBottomUp = 0x1;               // bands run from the bottom up
 constexpr WORD kRenderRightToLeft = 0x2;            // bands run from the right edge
 constexpr WORD kRenderMirrorTone = 0x4;             // the tone curve is mirrored
+constexpr WORD kRenderValidBits = kRenderBottomUp | kRenderRightToLeft | kRenderMirrorTone;
 // +210 ToneFlags.
 constexpr WORD kToneFixed = 0x2;                    // contrast 255, darkness 0
+constexpr WORD kToneKeptBit = 0x1;                  // kept, no meaning to the driver
+constexpr WORD kToneValidBits = kToneKeptBit | kToneFixed;
 // +252 WatermarkFlags.
 constexpr WORD kWatermarkOn = 0x1;
 constexpr WORD kWatermarkFirstPageOnly = 0x2;
 // +664 PageSetupWord.
 constexpr WORD kPageSetupBackFirst = 0x1;           // the first page is a back side
+constexpr WORD kPageSetupSideByte = 0xFF;           // the low byte, which the booklet placement adds to the side
 // +666 BindingEdge: the edge 0..5 in the low nibble (odd edges bind along the width).
 constexpr WORD kBindingEdgeBits = 0xF;
 constexpr WORD kBindingAlongWidth = 0x1;
@@ -83,11 +93,16 @@ constexpr WORD kInstalledHardDisk = 0x2;
 constexpr WORD kInstalledEncryptedOnly = 0x4;
 constexpr WORD kInstalledDuplexUnit = 0x8;
 constexpr WORD kInstalledOptionMask = 0xF;
+// +714 SourceOption.
+constexpr WORD kSourceOptionNumberBits = 0x7;       // a number 0..7 the page shows plus one
+constexpr WORD kSourceOptionFlag = 0x100;
+constexpr WORD kSourceOptionValidBits = kSourceOptionNumberBits | kSourceOptionFlag;
 // +804 JobTypeOption.
 constexpr DWORD kJobAskEveryJob = 0x1;              // ask for job name and PIN at every job
 constexpr DWORD kJobPinRemembered = 0x2;
 constexpr DWORD kJobPermanent = 0x4;                // the stored job stays on the printer
 constexpr DWORD kJobOptionByDefault = 0x8;
+constexpr DWORD kJobTypeOptionValidBits = kJobAskEveryJob | kJobPinRemembered | kJobPermanent | kJobOptionByDefault;
 // +840 DetailFlags.
 constexpr WORD kDetailPageZoom = 0x1;               // driver expansion: the page is fitted by zoom
 constexpr WORD kDetailDitherPatterns = 0x2;         // vector pattern brushes are dithered too
@@ -96,14 +111,28 @@ constexpr WORD kDetailPrinterCollate = 0x10;        // the printer collates
 constexpr WORD kDetailDrumCleaning = 0x20;          // drum-cleaning (maintenance) cycle
 constexpr WORD kDetailJobSpool = 0x40;              // job spool on the printer's disk
 constexpr WORD kDetailPixelRows = 0x80;             // TIFF-style raster packing
+constexpr WORD kDetailAcceptedBit11 = 0x800;        // accepted, no meaning to the driver
 constexpr WORD kDetailEmfSpool = 0x8000;            // EMF spooling
+constexpr WORD kDetailValidBits = kDetailPageZoom | kDetailDitherPatterns | kDetailPenAdjust | kDetailPrinterCollate |
+                                  kDetailDrumCleaning | kDetailJobSpool | kDetailPixelRows | kDetailAcceptedBit11 |
+                                  kDetailEmfSpool;
+// What a word with other bits becomes: pen adjustment, printer collation and EMF spooling.
+constexpr WORD kDetailDefaults = kDetailPenAdjust | kDetailPrinterCollate | kDetailEmfSpool;
 // +842 ColorOptionFlags.
+constexpr WORD kColorBlackChoice1 = 0x1;            // black choice 1: composite black
+constexpr WORD kColorBlackChoice2 = 0x2;            // black choice 2
+constexpr WORD kColorBlackChoice4 = 0x4;            // black choice 4: true black
 constexpr WORD kColorBlackChoiceBits = 0x7;         // black choice 1, 2 or 4
+constexpr WORD kColorKeptBit3 = 0x8;                // kept beside the black choice, no meaning to the driver
 constexpr WORD kColorTonerReduction = 0x4;          // on models with flag ShortMenu
 constexpr WORD kColorBlackFinish2 = 0x10;           // forces BlackFinish 2
 constexpr WORD kColorBlackFinish0 = 0x20;           // forces BlackFinish 0
 constexpr WORD kColorFineScreen = 0x100;
 constexpr WORD kColorTextBlackMode2 = 0x1000;
+constexpr WORD kColorValidBits =
+    kColorBlackChoiceBits | kColorBlackFinish2 | kColorBlackFinish0 | kColorFineScreen | kColorTextBlackMode2;
+// +846 OverPrint.
+constexpr WORD kOverPrintBits = 0x3;
 // +848 FinishingFlags.
 constexpr DWORD kFinishingOn = 0x1;
 constexpr DWORD kFinishingStapleBits = 0x17F0;      // staple or saddle-stitch position
@@ -111,6 +140,11 @@ constexpr DWORD kPunchThreeHoles = 0x20000;
 constexpr DWORD kPunchShortEdge = 0x100000;         // punch edge bits 20-22
 constexpr DWORD kPunchLongEdge = 0x200000;
 constexpr DWORD kPunchThirdEdge = 0x400000;
+constexpr DWORD kPunchOptionBits = 0x70000;         // punch options, bits 16-18
+constexpr DWORD kPunchEdgeBits = kPunchShortEdge | kPunchLongEdge | kPunchThirdEdge;
+constexpr DWORD kFinishingValidBits = kFinishingOn | kFinishingStapleBits | kPunchOptionBits | kPunchEdgeBits;
+// +1484 NoticeFlags.
+constexpr DWORD kNoticeAnsweredBits = 0x3;          // print-time notices already answered
 // +1480 PaperCheckFlags.
 constexpr WORD kPaperCheckSize = 0x1;               // paper-size check
 constexpr WORD kPaperCheckLongEdgeManual = 0x2;     // manual feed of long-edge paper

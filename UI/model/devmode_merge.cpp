@@ -361,8 +361,8 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
 
   // Layout kind, fit flags and installed options; the finisher decides the custom limits.
   KeepIn(&p->FinishingMode, 0, 2, 0);
-  if ((p->FitFlags & ~0x13u) != 0) p->FitFlags = 0;
-  p->InstalledOptions &= 0xF;
+  if ((p->FitFlags & ~kFitValidBits) != 0) p->FitFlags = 0;
+  p->InstalledOptions &= kInstalledOptionMask;
   if ((p->InstalledOptions & kInstalledFinisher) != 0)
     info->FinisherType |= FINISHER_INSTALLED;
   else
@@ -468,9 +468,9 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   CheckDitherPattern(p);
   KeepIn(&p->Darkness, -50, 50, 0);
   KeepIn(&p->Contrast, -50, 50, 0);
-  p->RenderFlags &= 0x7;
+  p->RenderFlags &= kRenderValidBits;
   KeepIn(&p->StartPageMode, 0, 4, 1);
-  p->ToneFlags &= 0x3;
+  p->ToneFlags &= kToneValidBits;
   p->DitherTurn = 0;
   KeepIn(&p->JobModeWord, 0, 2, 2);
 
@@ -493,13 +493,13 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   KeepIn(&p->PrintDensity, 0, 4, 2);
   KeepIn(&p->SetupFlag, 0, 1, 0);
   p->MediaType = static_cast<SHORT>(p->MediaType & 0xFF);
-  p->SourceOption &= 0x107;
+  p->SourceOption &= kSourceOptionValidBits;
   if ((p->ImageOptionWord & 0xFF) > 3) p->ImageOptionWord = static_cast<WORD>((p->ImageOptionWord & 0xFF00) | 1);
   if ((p->ImageOptionWord >> 8) != 1) p->ImageOptionWord &= 0xFF;
   p->Reserved248 = 0;
   KeepIn(&p->TonerSave, 0, 2, 0);
   WORD watermark = p->WatermarkFlags;
-  if (!(watermark == 0 || watermark == 1 || watermark == 0x8000 || (watermark & 0x2) != 0)) {
+  if (!(watermark == 0 || watermark == kWatermarkOn || watermark == 0x8000 || (watermark & kWatermarkFirstPageOnly) != 0)) {
     p->WatermarkFlags = 0;
     ZeroMemory(p->WatermarkName, sizeof(p->WatermarkName));
   }
@@ -520,18 +520,18 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   p->PagesPerSheet = kNupGrids[p->MultiPage].pages;
   p->NupColumns = kNupGrids[p->MultiPage].columns;
   p->NupRows = kNupGrids[p->MultiPage].rows;
-  if ((p->NupOrder & ~0x000F000Fu) != 0) p->NupOrder = 0x20001;
+  if ((p->NupOrder & ~kNupOrderValidBits) != 0) p->NupOrder = kNupOrderDefault;
   if (pub->dmPaperSize == DEVMODE_PAPER_LONG || IsDevmodeLongListPaper(pub->dmPaperSize))
     p->LongPaperFlags |= 1;
   else
     p->LongPaperFlags &= ~1u;
   if (!(p->Signature == -1 || (p->Signature >= 1 && p->Signature <= 4))) p->Signature = -1;
-  if ((p->BookletFlags & 0x3FFFFF08u) != 0) p->BookletFlags = 0;
+  if ((p->BookletFlags & ~kBookletValidBits) != 0) p->BookletFlags = 0;
   KeepIn(&p->Enlarge, 0, 3, 0);
   p->PosterSheets = kPosterSheets[p->Enlarge];
   KeepIn(&p->PosterColumns, 0, 4, 2);
   KeepIn(&p->PosterRows, 0, 4, 2);
-  if ((p->PosterFlags & ~0xFu) != 0) p->PosterFlags = 0xF;
+  if ((p->PosterFlags & ~kPosterValidBits) != 0) p->PosterFlags = kPosterValidBits;
   if (p->RegistMarkColor > 0xFFFFFF) p->RegistMarkColor &= 0xFFFFFF;
   KeepIn(&p->OverlapWidth, 0, 200, 0);
   if ((p->PosterFlags & kPosterAutoDirection) != 0) {
@@ -561,8 +561,8 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   KeepIn(&p->SetupFlag2, 0, 1, 0);
   KeepIn(&p->JobType, 0, 2, 0);
   if (!(p->OutputBin == 0 || p->OutputBin == 1 || p->OutputBin == 17 || p->OutputBin == 18)) p->OutputBin = 0;
-  if ((p->FinishingFlags & 0xFF88E80Eu) != 0) p->FinishingFlags = 0;
-  if ((p->NoticeFlags & ~0x3u) != 0) p->NoticeFlags = 0;
+  if ((p->FinishingFlags & ~kFinishingValidBits) != 0) p->FinishingFlags = 0;
+  if ((p->NoticeFlags & ~kNoticeAnsweredBits) != 0) p->NoticeFlags = 0;
   KeepIn(&p->ColorKind, 0, 4, 0);
   KeepIn(&p->MonoStupDlg, 0, 1, 0);
 
@@ -599,17 +599,17 @@ int MergeDevmodeBounded(DriverDevmode* cur, const DEVMODEW* in, DWORD inBytes, D
   else
     KeepIn(&p->LowResOption, 0, 1, 0);
   KeepIn(&p->JobLevelWord, 0, 2, 1);
-  p->JobTypeOption &= 0xF;
+  p->JobTypeOption &= kJobTypeOptionValidBits;
   KeepIn(&p->OverlayMode, 0, 2, 0);
-  if ((p->DetailFlags & ~0x88FBu) != 0) p->DetailFlags = 0x8018;
-  p->DetailFlags &= static_cast<WORD>(~0x2);
+  if ((p->DetailFlags & ~static_cast<DWORD>(kDetailValidBits)) != 0) p->DetailFlags = kDetailDefaults;
+  p->DetailFlags &= static_cast<WORD>(~kDetailDitherPatterns);
   UpdateDevmodeCollateFor(cur, md);
   KeepIn(&p->ColorProcessMode, 0, 3, 0);
   KeepIn(&p->ImageThinOut, 33, 100, 100);
-  if ((p->ColorOptionFlags & ~0x1137u) != 0) p->ColorOptionFlags = (info->Flags & MODEL_FLAG_MKK) != 0 ? 1 : 0;
+  if ((p->ColorOptionFlags & ~static_cast<DWORD>(kColorValidBits)) != 0) p->ColorOptionFlags = (info->Flags & MODEL_FLAG_MKK) != 0 ? 1 : 0;
   UpdateDevmodeColorFinishFor(p, md);
   KeepIn(&p->AdvancedCount, 0, 999, 2);
-  if ((p->OverPrint & ~0x3) != 0) p->OverPrint = 0;
+  if ((p->OverPrint & ~kOverPrintBits) != 0) p->OverPrint = 0;
   p->CompressionMode = md->CompressionMethod;
   KeepIn(&p->CompressionLevel, 0, 9, 6);
 

@@ -338,24 +338,25 @@ void ApplyIcmDefaults(DriverDevmode* cur, const DEVMODEW* in, const ModelInfo* i
 void UpdateDevmodeColorFinishFor(PrivateDevmode* p, const ModelDefaults* defaults) {
   if (p == NULL) return;
   WORD w = p->ColorOptionFlags;
-  if (p->ColorKind == 1 && p->Halftone == 2) w |= 0x100;
-  if ((w & 0x100) != 0 && (w & 0xF) == 1) w = static_cast<WORD>((w & ~0xD) | 0x2);
+  if (p->ColorKind == 1 && p->Halftone == 2) w |= kColorFineScreen;
+  if ((w & kColorFineScreen) != 0 && (w & (kColorBlackChoiceBits | kColorKeptBit3)) == kColorBlackChoice1)
+    w = static_cast<WORD>((w & ~(kColorBlackChoice1 | kColorBlackChoice4 | kColorKeptBit3)) | kColorBlackChoice2);
 
   p->TextBlackMode2 = 0;
-  p->FineScreen = (w & 0x100) != 0 ? 1 : 0;
+  p->FineScreen = (w & kColorFineScreen) != 0 ? 1 : 0;
 
   if (p->ColorMode == 1 && p->ColorKind == 1) {
     // The black choice of the colour page.
-    if ((w & 0x1) != 0) {
+    if ((w & kColorBlackChoice1) != 0) {
       p->BlackFinish = 1;
       p->BlackGenerateMode = 1;
-      if (p->ColorSubMode == 1 && (w & 0x1000) != 0) p->TextBlackMode2 = 1;
-    } else if ((w & 0x4) != 0) {
+      if (p->ColorSubMode == 1 && (w & kColorTextBlackMode2) != 0) p->TextBlackMode2 = 1;
+    } else if ((w & kColorBlackChoice4) != 0) {
       p->BlackFinish = 0;
       p->BlackGenerateMode = 3;
     } else {
       p->BlackGenerateMode = 0;
-      if ((w & 0x2) != 0) p->BlackFinish = 1;
+      if ((w & kColorBlackChoice2) != 0) p->BlackFinish = 1;
     }
     if (p->ColorSubMode == 2) p->BlackFinish = 1;
   } else if (defaults == NULL) {
@@ -370,13 +371,13 @@ void UpdateDevmodeColorFinishFor(PrivateDevmode* p, const ModelDefaults* default
   } else {
     p->BlackFinish = 1;
     p->BlackGenerateMode = 1;
-    if (p->ColorMode == 1 && defaults->UDAutoColorBkMode == 1 && (w & 0x1000) != 0)
+    if (p->ColorMode == 1 && defaults->UDAutoColorBkMode == 1 && (w & kColorTextBlackMode2) != 0)
       p->TextBlackMode2 = 1;
   }
 
-  if ((w & 0x10) != 0)
+  if ((w & kColorBlackFinish2) != 0)
     p->BlackFinish = 2;
-  else if ((w & 0x20) != 0)
+  else if ((w & kColorBlackFinish0) != 0)
     p->BlackFinish = 0;
 }
 
