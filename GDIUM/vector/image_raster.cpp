@@ -53,8 +53,11 @@ DWORD SourcePixel(const BYTE* row, LONG bits, LONG x) {
 
 // The colour (red in the low byte) of a 16-, 24- or 32-bit pixel: the translation's answer, or
 // without one the pixel read as 5-5-5 or 8-8-8 with blue in the low bits, as bitmaps hold them.
+// A 24-bit pixel without a translation is already in the device's order (its rows are copied as
+// they are when nothing is thinned out), so it stays as it is: thinned or not, the same colours.
 DWORD ColorOfPixel(DWORD pixel, LONG bits, XLATEOBJ* xlate) {
   if (xlate != NULL) return XLATEOBJ_iXlate(xlate, pixel);
+  if (bits == 24) return pixel;
   if (bits == 16) {
     const DWORD r = (pixel >> 10) & 31, g = (pixel >> 5) & 31, b = pixel & 31;
     return ((r << 3) | (r >> 2)) | (((g << 3) | (g >> 2)) << 8) | (((b << 3) | (b >> 2)) << 16);
