@@ -5,6 +5,7 @@
 #include "device/page_geometry.h"
 #include "device/pending_workers.h"
 #include "device/render_layout.h"
+#include "model/text_routines.h"
 
 namespace {
 
@@ -66,19 +67,13 @@ LONG MulDivTrunc(LONG a, LONG b, LONG c) {
   return static_cast<LONG>(static_cast<LONGLONG>(a) * b / c);
 }
 
-void CopyFace(WCHAR* face, LPCWSTR name) {
-  int i = 0;
-  for (; i < LF_FACESIZE - 1 && name[i] != 0; ++i) face[i] = name[i];
-  face[i] = 0;
-}
+void CopyFace(WCHAR* face, LPCWSTR name) { CopyBoundedText(face, LF_FACESIZE, name, LF_FACESIZE, FALSE); }
 
 // The default device font named by the printer data (DefaultFont), in the default character set.
 void ApplyPrinterDefaultFont(const RenderDevice* device, LOGFONTW* font) {
   font->lfCharSet = DEFAULT_CHARSET;
   WCHAR face[kDefaultFontFaceCch];
-  int i = 0;
-  for (; i < kDefaultFontFaceCch - 1 && device->defaultFontFace[i] != 0; ++i) face[i] = device->defaultFontFace[i];
-  face[i] = 0;
+  CopyBoundedText(face, kDefaultFontFaceCch, device->defaultFontFace, kDefaultFontFaceCch, FALSE);
   CopyFace(font->lfFaceName, face);
 }
 

@@ -7,6 +7,7 @@
 #include "model/model_queries.h"
 #include "model/paper_queries.h"
 #include "model/source_queries.h"
+#include "model/text_routines.h"
 
 // Printable-area bases of the paper rows, 1/300 inch. Rows 21 and 31 both hold envelope C4 and
 // rows 19 and 32 the custom size, as the paper rows of the description files do; the second C4
@@ -28,9 +29,8 @@ const PaperOffsetEntry PaperOffsetTable[PAPER_OFFSET_ROWS] = {
 DevmodeModelName GetDevmodeModelName(const RenderDevice* device) {
   DevmodeModelName name;
   const WCHAR* field = device->devmode.Private.ModelName;
-  size_t n = 0;
-  for (; n + 1 < sizeof(name.text) / sizeof(WCHAR) && field[n] != 0; ++n) name.text[n] = field[n];
-  name.text[n] = 0;
+  constexpr int kNameCch = static_cast<int>(sizeof(name.text) / sizeof(WCHAR));
+  CopyBoundedText(name.text, kNameCch, field, kNameCch, FALSE);
   return name;
 }
 

@@ -5,6 +5,7 @@
 
 #include "device/pending_workers.h"
 #include "model/job_data.h"
+#include "model/text_routines.h"
 #include "output/spool_buffer.h"
 
 namespace {
@@ -210,12 +211,7 @@ ULONG QueryJobId(RenderDevice* device, ULONG cjOut, PVOID pvOut) {
 // destCch characters, always terminated: a longer text is cut.
 template <size_t destCch>
 void CopyWideField(WCHAR (&dest)[destCch], const WCHAR* src, size_t srcCch) {
-  size_t n = 0;
-  while (n + 1 < destCch && n < srcCch && src[n] != 0) {
-    dest[n] = src[n];
-    ++n;
-  }
-  for (size_t i = n; i < destCch; ++i) dest[i] = 0;
+  CopyBoundedText(dest, static_cast<int>(destCch), src, srcCch, TRUE);
 }
 
 // The header stamp: the input text replaces the watermark text of the device's copy; the query

@@ -7,6 +7,7 @@
 #include "model/paper_queries.h"
 #include "model/paper_tables.h"
 #include "model/source_queries.h"
+#include "model/text_routines.h"
 #include "model/user_paper_list.h"
 
 namespace {
@@ -87,14 +88,8 @@ ModelInfo* FindDevmodeModel(LPCWSTR modelName, DevmodeBuild build) {
 }
 
 void CopyDevmodeModelName(const PrivateDevmode* privateDevmode, WCHAR* name) {
-  int length = 0;
-  if (privateDevmode != NULL) {
-    while (length < DEVMODE_MODEL_NAME_CHARS && privateDevmode->ModelName[length] != 0) {
-      name[length] = privateDevmode->ModelName[length];
-      length++;
-    }
-  }
-  name[length] = 0;
+  CopyBoundedText(name, DEVMODE_MODEL_NAME_CHARS + 1, privateDevmode != NULL ? privateDevmode->ModelName : NULL,
+                  DEVMODE_MODEL_NAME_CHARS, FALSE);
 }
 
 ModelInfo* FindDevmodeModelOf(const PrivateDevmode* privateDevmode, DevmodeBuild build) {

@@ -10,6 +10,7 @@
 #include "model/model_files.h"
 #include "model/paper_queries.h"
 #include "model/source_queries.h"
+#include "model/text_routines.h"
 #include "model/units.h"
 #include "model/watermark_entries.h"
 
@@ -58,13 +59,7 @@ void StoreField(BYTE* block, WORD offset, WORD width, LONG value) {
 // zeros up to the end of the field, so the stored block carries nothing of earlier contents.
 // text may be unterminated (a field of a block from a file): no more than cch units are read.
 void StoreText(WCHAR* field, int cch, const WCHAR* text) {
-  int length = 0;
-  if (text != NULL) {
-    while (length < cch - 1 && text[length] != 0) length++;
-  }
-  // The source may be the field itself: move it first, then clear the rest.
-  if (length > 0) MoveMemory(field, text, length * sizeof(WCHAR));
-  for (int i = length; i < cch; i++) field[i] = 0;
+  CopyBoundedText(field, cch, text, cch > 0 ? static_cast<SIZE_T>(cch) : 0, TRUE);
 }
 
 WCHAR* TextField(BYTE* block, const ModelDefaultsKey& row) {

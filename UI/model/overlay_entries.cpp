@@ -10,20 +10,6 @@
 
 namespace {
 
-// Characters of a text that need not be terminated within limit.
-int BoundedLength(LPCWSTR text, int limit) {
-  int n = 0;
-  while (n < limit && text[n]) n++;
-  return n;
-}
-
-void CopyBounded(LPWSTR out, int cchOut, LPCWSTR text, int limit) {
-  int n = BoundedLength(text, limit);
-  if (n > cchOut - 1) n = cchOut - 1;
-  for (int i = 0; i < n; i++) out[i] = text[i];
-  out[n] = 0;
-}
-
 // A field can stand between the '!' separators and on one line of the file.
 BOOL IsStorableField(LPCWSTR text) {
   for (LPCWSTR p = text; *p; p++)
@@ -60,9 +46,9 @@ int FormatOverlayValue(const OverlayDefinitionEntry* definition, LPWSTR value, i
   WCHAR name[kOverlayNameCch];
   WCHAR forms[kOverlayFormsCch];
   WCHAR pageList[kOverlayPageListCch];
-  CopyBounded(name, kOverlayNameCch, definition->name, kOverlayNameCch);
-  CopyBounded(forms, kOverlayFormsCch, definition->forms, kOverlayFormsCch);
-  CopyBounded(pageList, kOverlayPageListCch, definition->pageList, kOverlayPageListCch);
+  CopyBoundedText(name, kOverlayNameCch, definition->name, kOverlayNameCch, FALSE);
+  CopyBoundedText(forms, kOverlayFormsCch, definition->forms, kOverlayFormsCch, FALSE);
+  CopyBoundedText(pageList, kOverlayPageListCch, definition->pageList, kOverlayPageListCch, FALSE);
   if (name[0] == 0 || forms[0] == 0) return 0;
   // The profile functions drop blanks at the start of a value.
   if (name[0] == TEXT(' ') || name[0] == TEXT('\t')) return 0;

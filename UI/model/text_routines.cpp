@@ -211,6 +211,19 @@ int TrimBlanks(LPWSTR text) {
   return 1;
 }
 
+int CopyBoundedText(LPWSTR field, int fieldCch, LPCWSTR text, SIZE_T textCch, BOOL zeroRest) {
+  if (field == NULL || fieldCch <= 0) return 0;
+  int length = 0;
+  if (text != NULL) {
+    while (length < fieldCch - 1 && static_cast<SIZE_T>(length) < textCch && text[length] != 0) length++;
+  }
+  // The text may be the field itself: move it first, then end it.
+  if (length > 0) MoveMemory(field, text, static_cast<SIZE_T>(length) * sizeof(WCHAR));
+  const int end = zeroRest ? fieldCch : length + 1;
+  for (int i = length; i < end; i++) field[i] = 0;
+  return length;
+}
+
 LRESULT NotifyPageChanged(HWND page) {
   return SendMessageW(GetParent(page), PSM_CHANGED, (WPARAM)page, 0);
 }

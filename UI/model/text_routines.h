@@ -48,6 +48,13 @@ int ParseFixedPointShort(LPCWSTR text, int decimals, SHORT* value);
 // Removes leading and trailing blanks and tabs in place; returns 1.
 int TrimBlanks(LPWSTR text);
 
+// Copies text into a fixed field of fieldCch characters: at most fieldCch - 1 characters, and no
+// more than textCch of text (a text from a block or a file may be unterminated), up to its end;
+// then the end, and with zeroRest zeros up to the end of the field, so that nothing of earlier
+// contents stays. A NULL text copies nothing; text may be the field itself. A field of no
+// characters is left alone. Returns the characters copied.
+int CopyBoundedText(LPWSTR field, int fieldCch, LPCWSTR text, SIZE_T textCch, BOOL zeroRest);
+
 // Tells the property sheet that holds `page` that the page changed (PSM_CHANGED with the page as
 // wParam, sent to the page's parent), which enables the sheet's Apply button. Returns the
 // message's result.

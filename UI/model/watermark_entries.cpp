@@ -31,14 +31,6 @@ int BoundedLength(LPCWSTR text, int limit) {
   return n;
 }
 
-// Copies at most cchOut - 1 characters of a text that may be unterminated within limit.
-void CopyBounded(LPWSTR out, int cchOut, LPCWSTR text, int limit) {
-  int n = BoundedLength(text, limit);
-  if (n > cchOut - 1) n = cchOut - 1;
-  for (int i = 0; i < n; i++) out[i] = text[i];
-  out[n] = 0;
-}
-
 BOOL HasChar(LPCWSTR text, WCHAR c) {
   for (; *text; text++)
     if (*text == c) return TRUE;
@@ -110,8 +102,8 @@ int FormatWatermarkValue(const PageWatermarkRecord* record, LPWSTR value, int cc
   value[0] = 0;
   WCHAR face[kWatermarkFaceCch];
   WCHAR text[kWatermarkTextCch];
-  CopyBounded(face, kWatermarkFaceCch, record->faceName, kWatermarkFaceCch);
-  CopyBounded(text, kWatermarkTextCch, record->text, kWatermarkTextCch);
+  CopyBoundedText(face, kWatermarkFaceCch, record->faceName, kWatermarkFaceCch, FALSE);
+  CopyBoundedText(text, kWatermarkTextCch, record->text, kWatermarkTextCch, FALSE);
   // A comma would move every later field; a line break would end the line in the file.
   if (HasChar(face, TEXT(',')) || HasChar(text, TEXT(',')) || !IsSingleLine(face) || !IsSingleLine(text))
     return 0;
@@ -143,7 +135,7 @@ int WatermarkFromDevmode(PageWatermarkRecord* record, LPCWSTR id,
   if (id == NULL) return 0;
   if (record == NULL || privateDevmode == NULL) return 0;
   // The id is often the device mode's own WatermarkName, which need not be terminated.
-  CopyBounded(record->id, kWatermarkIdCch, id, kWatermarkIdCch);
+  CopyBoundedText(record->id, kWatermarkIdCch, id, kWatermarkIdCch, FALSE);
   LONG size = privateDevmode->WatermarkSize;
   if (size > kWatermarkMaxPointSize) size = kWatermarkMaxPointSize;
   if (size < 2) size = kWatermarkMinPointSize;
@@ -157,10 +149,10 @@ int WatermarkFromDevmode(PageWatermarkRecord* record, LPCWSTR id,
   record->italic = privateDevmode->WatermarkItalic;
   record->weight = privateDevmode->WatermarkWeight;
   record->charSet = privateDevmode->WatermarkCharSet;
-  CopyBounded(record->faceName, kWatermarkFaceCch, privateDevmode->WatermarkFace,
-              static_cast<int>(sizeof privateDevmode->WatermarkFace / sizeof(WCHAR)));
-  CopyBounded(record->text, kWatermarkTextCch, privateDevmode->WatermarkText,
-              static_cast<int>(sizeof privateDevmode->WatermarkText / sizeof(WCHAR)));
+  CopyBoundedText(record->faceName, kWatermarkFaceCch, privateDevmode->WatermarkFace,
+                  sizeof privateDevmode->WatermarkFace / sizeof(WCHAR), FALSE);
+  CopyBoundedText(record->text, kWatermarkTextCch, privateDevmode->WatermarkText,
+                  sizeof privateDevmode->WatermarkText / sizeof(WCHAR), FALSE);
   record->position = privateDevmode->WatermarkPosition;
   record->frameStyle = privateDevmode->WatermarkFrame;
   return 1;
@@ -169,7 +161,7 @@ int WatermarkFromDevmode(PageWatermarkRecord* record, LPCWSTR id,
 BOOL WriteWatermarkEntry(const PageWatermarkRecord* record) {
   if (record == NULL) return FALSE;
   WCHAR id[kWatermarkIdCch];
-  CopyBounded(id, kWatermarkIdCch, record->id, kWatermarkIdCch);
+  CopyBoundedText(id, kWatermarkIdCch, record->id, kWatermarkIdCch, FALSE);
   if (!IsWatermarkId(id)) return FALSE;
   WCHAR value[kWatermarkValueCch];
   if (FormatWatermarkValue(record, value, kWatermarkValueCch) == 0) return FALSE;

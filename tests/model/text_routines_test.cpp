@@ -1,4 +1,4 @@
-// Decimal and fixed-point conversions and the blank trimmer.
+// Decimal and fixed-point conversions, the blank trimmer and the bounded copy into fixed fields.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -148,6 +148,41 @@ TEST(TextRoutines, TrimBlanks) {
   longText.push_back(0);
   TrimBlanks(longText.data());
   EXPECT_EQ(std::u16string(2000, u'x'), Text(longText.data()));
+}
+
+// The bounded copy into a fixed field: cut at the field or at the source's own bound (an
+// unterminated source is never read past it), always ended; the rest of the field is zeroed only
+// when asked, so that a caller that keeps earlier contents behind the end still can.
+TEST(TextRoutines, CopyBoundedText) {
+  struct Case {
+    const char16_t* source;  // nullptr: no text
+    SIZE_T sourceCch;
+    BOOL zeroRest;
+    int copied;
+    const char16_t* field;   // all six units of the field afterwards, '#' an untouched unit
+  };
+  const Case cases[] = {
+      {u"abc", 10, FALSE, 3, u"abc\0##"},
+      {u"abc", 10, TRUE, 3, u"abc\0\0\0"},
+      {u"abcdefgh", 10, FALSE, 5, u"abcde\0"},   // cut at the field, still ended
+      {u"abcdefgh", 2, TRUE, 2, u"ab\0\0\0\0"},  // the source's bound: no end of its own needed
+      {u"", 10, FALSE, 0, u"\0#####"},
+      {nullptr, 10, FALSE, 0, u"\0#####"},
+      {nullptr, 10, TRUE, 0, u"\0\0\0\0\0\0"},
+  };
+  for (const Case& c : cases) {
+    WCHAR field[6];
+    for (WCHAR& unit : field) unit = u'#';
+    EXPECT_EQ(c.copied, CopyBoundedText(field, 6, c.source, c.sourceCch, c.zeroRest));
+    EXPECT_EQ(std::u16string(c.field, 6), std::u16string(field, 6));
+  }
+  // The field may be its own source; a field of no units is not written.
+  WCHAR self[4] = {u'x', u'y', u'z', u'w'};
+  EXPECT_EQ(3, CopyBoundedText(self, 4, self, 4, TRUE));
+  EXPECT_EQ(std::u16string(u"xyz\0", 4), std::u16string(self, 4));
+  WCHAR untouched = u'#';
+  EXPECT_EQ(0, CopyBoundedText(&untouched, 0, u"abc", 3, TRUE));
+  EXPECT_EQ(u'#', untouched);
 }
 
 }  // namespace
