@@ -1,65 +1,127 @@
 // Row encoder of PCL adaptive compression (see row_compression.h).
 //
-// The scans work eight bytes at a time: a row is compared with its seed, and with itself shifted
-// by one byte, a 64-bit word per step, and only the word holding the first difference is looked at
-// byte by byte. The output is exactly what the byte-by-byte rules give; the length limits are
-// tested before each piece is written, which gives the same answer because the output only grows.
+// The scans work sixteen bytes at a time with SSE2, which every x64 processor has: a row is
+// compared with its seed, or with itself shifted by one byte, in one instruction per 16 bytes, and
+// the compare's byte mask becomes a bit mask whose lowest set or clear bit is the next place of
+// interest. Before an encoder writes anything it counts what it will have to send (changed bytes
+// for a delta row, pairs of equal neighbours for PackBits); when even the best arrangement of that
+// could not beat its limit it gives up at once, which is the answer the full encoding would give.
+// The output is exactly what the byte-by-byte rules give; the length limits are tested before each
+// piece is written, which gives the same answer because the output only grows.
 #include "raster/row_compression.h"
+
+#include <emmintrin.h>
 
 #include "output/command_encoders.h"
 #include "record/render_device.h"
 
 namespace {
 
-constexpr ULONGLONG kLowBits = 0x0101010101010101ull;
-constexpr ULONGLONG kHighBits = 0x8080808080808080ull;
 constexpr DWORD kLiteralMax = 128;        // bytes (or pixels) of one PackBits literal or repeat
 constexpr BYTE kRepeatFull = 0x81;        // PackBits control of a 128-fold repeat
 constexpr DWORD kDeltaGroupMax = 8;       // changed bytes of one delta command
 constexpr DWORD kDeltaShortOffset = 31;   // offsets from 31 on continue in further bytes
 constexpr DWORD kDeltaLastGroupOffset = 1024;  // a group that ends the row must start closer
+constexpr DWORD kBlock = 16;              // bytes of one SSE2 register
+// Output a fast PackBits step may touch, which must lie inside the row length - 1 bytes of the
+// output: a literal's control byte, 16 singles, a two-byte repeat and one scratch byte.
+constexpr DWORD kFastStepRoom = 1 + kBlock + 2 + 1;
+// Map bits of the first 17 bytes of a fast step: its pair must start among them.
+constexpr ULONGLONG kFastSinglesBits = (1ull << (kBlock + 1)) - 1;
 
-inline ULONGLONG LoadWord(const BYTE* p) {
-  ULONGLONG v;
-  CopyMemory(&v, p, sizeof(v));
-  return v;
-}
-
-// Index of the lowest non-zero byte of a non-zero word (the first in memory on x64).
-inline DWORD FirstSetByte(ULONGLONG v) {
+// Index of the lowest set bit of a non-zero word.
+inline DWORD LowestBit(ULONGLONG v) {
 #if defined(_MSC_VER) && !defined(__clang__)
   unsigned long bit;
   _BitScanForward64(&bit, v);
-  return bit >> 3;
+  return bit;
 #else
-  return static_cast<DWORD>(__builtin_ctzll(v)) >> 3;
+  return static_cast<DWORD>(__builtin_ctzll(v));
 #endif
 }
 
-// The high bit of each zero byte of v; exact for the lowest zero byte, which is all it is used for.
-inline ULONGLONG ZeroBytes(ULONGLONG v) { return (v - kLowBits) & ~v & kHighBits; }
+// Picks a when c holds, else b, by masking: the conditions it serves follow the row's bytes,
+// which no branch predictor guesses.
+inline DWORD Select(bool c, DWORD a, DWORD b) { return b ^ ((a ^ b) & (0u - static_cast<DWORD>(c))); }
 
-inline void StoreWord(BYTE* p, ULONGLONG v) { CopyMemory(p, &v, sizeof(v)); }
+// Set bits of a word, summed in ever wider fields (SSE2 has no population count).
+inline DWORD CountBits(ULONGLONG v) {
+  v -= (v >> 1) & 0x5555555555555555ull;
+  v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<DWORD>((v * 0x0101010101010101ull) >> 56);
+}
 
-// Copies a short piece without a library call for the common lengths (the pieces of PackBits
-// literals and delta groups), never touching a byte outside it.
-inline void CopyPiece(BYTE* to, const BYTE* from, DWORD length) {
-  if (length >= 8 && length <= 16) {
-    const ULONGLONG head = LoadWord(from), tail = LoadWord(from + length - 8);
-    StoreWord(to, head);
-    StoreWord(to + length - 8, tail);
-  } else if (length > 16) {
-    CopyMemory(to, from, length);
+inline __m128i Load16(const BYTE* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Bit k set when a[k] == b[k], for the 16 bytes from a and b.
+inline DWORD SameMask16(const BYTE* a, const BYTE* b) {
+  return static_cast<DWORD>(_mm_movemask_epi8(_mm_cmpeq_epi8(Load16(a), Load16(b))));
+}
+
+// Copies a short piece without a library call or a loop for the common lengths (the pieces of
+// PackBits literals and delta groups). `room` is how many bytes `to` may take, `readable` how many
+// `from` holds: with 16 of each the piece goes as one unaligned 16-byte store whatever its length
+// (the bytes past the piece are scratch that later output overwrites), so the length chooses no
+// branch.
+inline void CopyPiece(BYTE* to, const BYTE* from, DWORD length, DWORD room, DWORD readable) {
+  if (length <= kBlock && room >= kBlock && readable >= kBlock) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), Load16(from));
+  } else if (length > kBlock) {
+    // Whole 16-byte blocks, then the last 16 bytes of the piece (overlapping the previous block).
+    DWORD k = 0;
+    for (; k + kBlock < length; k += kBlock) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + k), Load16(from + k));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + length - kBlock), Load16(from + length - kBlock));
   } else {
     for (DWORD k = 0; k < length; ++k) to[k] = from[k];
   }
 }
 
+// The sum of the 16 bytes (psadbw against zero adds each half into a 64-bit lane).
+inline DWORD SumBytes(__m128i v) {
+  const __m128i sums = _mm_sad_epu8(v, _mm_setzero_si128());
+  return static_cast<DWORD>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+
+// 16 zeros then 16 0xFF: the 16 bytes from offset r select the last r lanes of a register.
+const BYTE kTailLanes[2 * kBlock] = {0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+                                     0,    0,    0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+// How many k < n have a[k] == b[k]. Each compare gives -1 in the bytes that are equal, so
+// subtracting it counts them in 16 byte-sized counters; those are summed (psadbw against zero)
+// before 255 steps could wrap them.
+DWORD CountSame(const BYTE* a, const BYTE* b, DWORD n) {
+  DWORD count = 0, i = 0;
+  const __m128i zero = _mm_setzero_si128();
+  while (i + kBlock <= n) {
+    DWORD steps = (n - i) / kBlock;
+    if (steps > 255) steps = 255;
+    __m128i counters = zero;
+    for (DWORD s = 0; s < steps; ++s, i += kBlock) {
+      counters = _mm_sub_epi8(counters, _mm_cmpeq_epi8(Load16(a + i), Load16(b + i)));
+    }
+    count += SumBytes(counters);
+  }
+  if (i < n && n >= kBlock) {
+    // The last 16 bytes once more, counting only the lanes past i: kTailLanes from offset
+    // n - i has 0xFF in the last n - i lanes.
+    const __m128i lanes = Load16(kTailLanes + (n - i));
+    const __m128i same = _mm_cmpeq_epi8(Load16(a + n - kBlock), Load16(b + n - kBlock));
+    count += SumBytes(_mm_and_si128(_mm_sub_epi8(zero, same), lanes));
+    i = n;
+  }
+  for (; i < n; ++i) count += a[i] == b[i];
+  return count;
+}
+
 // First index from `i` at which a and b differ, or n.
 DWORD FirstDifference(const BYTE* a, const BYTE* b, DWORD i, DWORD n) {
-  for (; i + 8 <= n; i += 8) {
-    const ULONGLONG x = LoadWord(a + i) ^ LoadWord(b + i);
-    if (x != 0) return i + FirstSetByte(x);
+  for (; i + kBlock <= n; i += kBlock) {
+    const DWORD same = SameMask16(a + i, b + i);
+    if (same != 0xFFFF) return i + LowestBit(~same);
   }
   for (; i < n; ++i) {
     if (a[i] != b[i]) return i;
@@ -67,41 +129,118 @@ DWORD FirstDifference(const BYTE* a, const BYTE* b, DWORD i, DWORD n) {
   return n;
 }
 
-// Length of the run of row[i]'s value starting at i.
-DWORD RunLength(const BYTE* row, DWORD i, DWORD n) {
-  const ULONGLONG pattern = row[i] * kLowBits;
-  DWORD j = i + 1;
-  for (; j + 8 <= n; j += 8) {
-    const ULONGLONG x = LoadWord(row + j) ^ pattern;
-    if (x != 0) return j + FirstSetByte(x) - i;
-  }
-  while (j < n && row[j] == row[i]) ++j;
-  return j - i;
-}
-
-// First index j from `i` at which row[j] == row[j + 1], or n when every byte from i on differs
-// from its neighbour.
-DWORD FirstPair(const BYTE* row, DWORD i, DWORD n) {
-  for (; i + 9 <= n; i += 8) {
-    const ULONGLONG z = ZeroBytes(LoadWord(row + i) ^ LoadWord(row + i + 1));
-    if (z != 0) return i + FirstSetByte(z);
-  }
-  for (; i + 1 < n; ++i) {
-    if (row[i] == row[i + 1]) return i;
-  }
-  return n;
-}
-
-// Changed bytes from i (which differs) up to the first unchanged one, at most 8.
+// Changed bytes from i (which differs) up to the first unchanged one, at most 8. The 8-byte
+// compare leaves the upper half of the mask all equal (zero against zero), which caps the count.
 DWORD DeltaGroupLength(const BYTE* row, const BYTE* seed, DWORD i, DWORD n) {
-  if (i + 8 <= n) {
-    const ULONGLONG z = ZeroBytes(LoadWord(row + i) ^ LoadWord(seed + i));
-    return z != 0 ? FirstSetByte(z) : kDeltaGroupMax;
+  if (i + kDeltaGroupMax <= n) {
+    const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(seed + i));
+    return LowestBit(static_cast<DWORD>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
   }
   DWORD g = 1;
   while (i + g < n && g < kDeltaGroupMax && row[i + g] != seed[i + g]) ++g;
   return g;
 }
+
+// Where a row's runs are, as bits: bit j is set when row[j] == row[j + 1] (never for the last
+// byte). A PackBits run starts at a set bit and ends at the next clear one, a literal stretch ends
+// at the next set bit, so each piece of the row is found with a bit scan rather than a walk over
+// its bytes. The map covers kMapBytes of the row at a time and moves on as the encoder does.
+class PairMap {
+ public:
+  static constexpr DWORD kWindowBits = 56;  // bits a window always holds
+  static constexpr ULONGLONG kWindowMask = (1ull << kWindowBits) - 1;
+
+  PairMap(const BYTE* row, DWORD n) : row_(row), n_(n) { Build(0); }
+
+  // Pairs of equal neighbours in the mapped part.
+  DWORD Pairs() const {
+    DWORD pairs = 0;
+    for (DWORD w = 0; w < words_; ++w) pairs += CountBits(bits_[w]);
+    return pairs;
+  }
+  DWORD end() const { return end_; }
+
+  // The first j from i with row[j] == row[j + 1], or n.
+  DWORD NextPair(DWORD i) { return Scan(i, 0); }
+  // The first j from i with row[j] != row[j + 1]: a run from i ends there. Always below n.
+  DWORD RunLast(DWORD i) { return Scan(i, ~0ull); }
+
+  // The map from i on, bit 0 for i, read as one unaligned word at i's byte of the map and cut to
+  // 56 bits: `known` of them (56; fewer near the end of the mapped part, where the last byte's
+  // bit is left out; none when i lies outside it) are bits of the map, the rest read as zero.
+  ULONGLONG Window(DWORD i, DWORD* known) const {
+    if (i + 1 >= end_) {  // the encoder only moves forward: i is never before the mapped part
+      *known = 0;
+      return 0;
+    }
+    const DWORD at = i - start_;
+    ULONGLONG word;
+    CopyMemory(&word, reinterpret_cast<const BYTE*>(bits_) + at / 8, sizeof(word));
+    *known = end_ - 1 - i < kWindowBits ? end_ - 1 - i : kWindowBits;
+    return (word >> (at % 8)) & kWindowMask;  // clear bits past 56 end every run's bit scan
+  }
+
+ private:
+  static constexpr DWORD kMapBytes = 2048;
+  static constexpr DWORD kWordBits = 64;
+
+  // The map of the kMapBytes from `start` (a multiple of kMapBytes), or of the rest of the row.
+  void Build(DWORD start) {
+    start_ = start;
+    end_ = n_ - start < kMapBytes ? n_ : start + kMapBytes;
+    words_ = (end_ - start + kWordBits - 1) / kWordBits;
+    for (DWORD w = 0; w <= words_; ++w) bits_[w] = 0;  // with the zero word a window may read
+    // A word of neighbour compares from four 16-byte compares, then 16 at a time, while the
+    // bytes after them are in the row.
+    DWORD j = start;
+    for (; j < end_ && j + kWordBits + 1 <= n_; j += kWordBits) {
+      bits_[(j - start) / kWordBits] = static_cast<ULONGLONG>(SameMask16(row_ + j, row_ + j + 1)) |
+                                       static_cast<ULONGLONG>(SameMask16(row_ + j + 16, row_ + j + 17)) << 16 |
+                                       static_cast<ULONGLONG>(SameMask16(row_ + j + 32, row_ + j + 33)) << 32 |
+                                       static_cast<ULONGLONG>(SameMask16(row_ + j + 48, row_ + j + 49)) << 48;
+    }
+    for (; j < end_ && j + kBlock + 1 <= n_; j += kBlock) {
+      const DWORD at = j - start;
+      bits_[at / kWordBits] |= static_cast<ULONGLONG>(SameMask16(row_ + j, row_ + j + 1)) << (at % kWordBits);
+    }
+    if (j + 1 >= end_) return;
+    if (n_ >= kBlock + 1 && n_ - kBlock - 1 >= start) {
+      // The row's last 16 neighbour compares, overlapping some made already (which set the
+      // same bits); they may straddle two words.
+      const DWORD at = n_ - kBlock - 1 - start;
+      const ULONGLONG same = SameMask16(row_ + n_ - kBlock - 1, row_ + n_ - kBlock);
+      bits_[at / kWordBits] |= same << (at % kWordBits);
+      if (at % kWordBits > kWordBits - kBlock) bits_[at / kWordBits + 1] |= same >> (kWordBits - at % kWordBits);
+      return;
+    }
+    // A row of 16 bytes or less after the start, one byte at a time; the last byte has no neighbour.
+    for (; j + 1 < end_; ++j) {
+      const DWORD at = j - start;
+      if (row_[j] == row_[j + 1]) bits_[at / kWordBits] |= 1ull << (at % kWordBits);
+    }
+  }
+
+  // The first j from i whose bit, flipped by `flip`, is set; n when there is none (only asked for
+  // set bits: every flipped map has a set bit at n - 1).
+  DWORD Scan(DWORD i, ULONGLONG flip) {
+    while (i < n_) {
+      if (i >= end_) Build(i - i % kMapBytes);
+      const DWORD at = i - start_;
+      DWORD w = at / kWordBits;
+      ULONGLONG bits = (bits_[w] ^ flip) & (~0ull << (at % kWordBits));
+      while (bits == 0 && ++w < words_) bits = bits_[w] ^ flip;
+      if (bits != 0) return start_ + w * kWordBits + LowestBit(bits);
+      i = end_;
+    }
+    return n_;
+  }
+
+  const BYTE* row_;
+  DWORD n_;
+  DWORD start_ = 0, end_ = 0, words_ = 0;
+  ULONGLONG bits_[kMapBytes / kWordBits + 1];
+};
 
 // PackBits output under construction: the row length bounds it, and `Fits` answers whether
 // `need` more bytes keep it shorter than the row (else the encoder gives up, as the whole result
@@ -114,6 +253,8 @@ struct PackBitsOut {
   DWORD control;  // where the open literal's control byte goes
 
   bool Fits(DWORD need) const { return length + need < limit; }
+  // Bytes the output buffer (limit - 1 bytes) can still take.
+  DWORD Room() const { return limit - 1 - length; }
   void OpenLiteral() {
     control = length++;
   }
@@ -124,16 +265,74 @@ struct PackBitsOut {
   }
 };
 
+// True when PackBits of `units` units (bytes or pixels of `unitBytes` bytes), `pairs` of them
+// equal to their successor, cannot come out shorter than the row. A repeat of r units holds r - 1
+// of the pairs and costs 1 + unitBytes bytes; every unit outside repeats is sent in a literal,
+// which holds at most 128 units behind its own control byte. So with m repeats at least
+// units - pairs - m units are literal, and the output is at least
+//   unitBytes * (units - pairs - m) + m * (1 + unitBytes) + ceil((units - pairs - m) / 128),
+// which grows with m (each repeat adds a byte and saves at most one control byte): m = 0 gives
+// the least, and an output of the row's length or more fails.
+bool PackBitsCannotWin(DWORD units, DWORD pairs, DWORD unitBytes) {
+  const DWORD literal = units - pairs;
+  const ULONGLONG least = static_cast<ULONGLONG>(unitBytes) * literal + (literal + kLiteralMax - 1) / kLiteralMax;
+  return least >= static_cast<ULONGLONG>(unitBytes) * units;
+}
+
 }  // namespace
 
 DWORD PackBitsEncodeRow(DWORD n, const BYTE* row, BYTE* out) {
   if (n == 0 || row == nullptr || out == nullptr) return kRowEncodeFailed;
+  // The pairs of the first mapped part are counted from the map, those past it in the row.
+  PairMap map(row, n);
+  const DWORD mapped = map.end();
+  const DWORD pairs = map.Pairs() + (mapped < n ? CountSame(row + mapped, row + mapped + 1, n - 1 - mapped) : 0);
+  if (PackBitsCannotWin(n, pairs, 1)) return kRowEncodeFailed;
   PackBitsOut o{out, 0, n, 0, 0};
   bool endsInRepeat = false;
   DWORD i = 0;
   while (i < n) {
-    // Bytes that differ from both neighbours join the literal, which closes at 128 bytes.
-    const DWORD pair = FirstPair(row, i, n);
+    // Each step takes the bytes up to the next pair (differing from both neighbours) into the
+    // literal, then the run at the pair. The common step is made without a branch on the bytes:
+    // up to 16 such bytes and a run that one window of the map shows whole and that ends before
+    // the row does, with the literal staying short of 126 bytes (so that neither the singles nor
+    // a joining pair fill it) and the output far from its end. The others take the general step.
+    DWORD known;
+    const ULONGLONG window = map.Window(i, &known);
+    if ((window & kFastSinglesBits) != 0) {  // a pair within 16 bytes
+      const DWORD singles = LowestBit(window);
+      const DWORD runLast = singles + LowestBit(~(window >> singles));  // its first clear bit
+      if ((runLast < known) & (o.literal + singles < kLiteralMax - 2) & (i + kBlock <= n) &
+          (o.length + kFastStepRoom < n)) {
+        // The singles: a literal opens for them when none is open (its control byte reserved;
+        // with none open the control position follows the output, unused until one opens), and
+        // they go as one 16-byte store whatever their number.
+        o.control = Select(o.literal == 0, o.length, o.control);
+        o.length += (singles != 0) & (o.literal == 0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + o.length), Load16(row + i));
+        o.length += singles;
+        o.literal += singles;
+        i += singles;
+        // The run of at most 56 bytes: a repeat (count, value) unless it is a pair inside the
+        // open literal, which joins it (value, value); the same two stores make either.
+        const BYTE value = row[i];
+        const DWORD run = runLast + 1 - singles;
+        i += run;
+        const bool repeat = (run >= 3) | (o.literal == 0);
+        out[o.length] = static_cast<BYTE>(Select(repeat, 1 - run, value));
+        out[o.length + 1] = value;
+        o.length += 2;
+        // A repeat closes the open literal. Its control byte is stored either way, into the
+        // first free output byte (scratch that later output overwrites) when nothing closes.
+        out[Select(repeat & (o.literal != 0), o.control, o.length)] = static_cast<BYTE>(o.literal - 1);
+        o.literal = Select(repeat, 0, o.literal + 2);
+        continue;
+      }
+    }
+
+    // The general step. Bytes that differ from both neighbours join the literal, which closes at
+    // 128 bytes.
+    const DWORD pair = map.NextPair(i);
     while (i < pair) {
       if (o.literal == 0) {
         if (!o.Fits(1)) return kRowEncodeFailed;
@@ -142,7 +341,7 @@ DWORD PackBitsEncodeRow(DWORD n, const BYTE* row, BYTE* out) {
       DWORD take = pair - i;
       if (take > kLiteralMax - o.literal) take = kLiteralMax - o.literal;
       if (!o.Fits(take)) return kRowEncodeFailed;
-      CopyPiece(out + o.length, row + i, take);
+      CopyPiece(out + o.length, row + i, take, o.Room(), n - i);
       o.length += take;
       o.literal += take;
       i += take;
@@ -153,7 +352,7 @@ DWORD PackBitsEncodeRow(DWORD n, const BYTE* row, BYTE* out) {
     // A run of two or more: a literal it would push past 128 closes first; 128-fold repeats
     // take what lies beyond 128 (the 129th byte starting a new run).
     const BYTE value = row[i];
-    const DWORD run = RunLength(row, i, n);
+    const DWORD run = map.RunLast(i) + 1 - i;
     i += run;
     if (o.literal != 0 && o.literal + run > kLiteralMax) o.CloseLiteral();
     const DWORD fullRepeats = (run - 1) / kLiteralMax;
@@ -197,6 +396,9 @@ DWORD PackBitsEncodePixels(DWORD n, const BYTE* row, BYTE* out) {
   constexpr DWORD kPixel = 3;
   if (n == 0 || n % kPixel != 0 || row == nullptr || out == nullptr) return kRowEncodeFailed;
   const DWORD pixels = n / kPixel;
+  // Two equal pixels are three bytes equal to the byte a pixel on, so a third of those bytes is
+  // as many pixel pairs as the row can have.
+  if (PackBitsCannotWin(pixels, CountSame(row, row + kPixel, n - kPixel) / kPixel, kPixel)) return kRowEncodeFailed;
   auto samePixel = [row](DWORD a, DWORD b) {
     const BYTE* p = row + a * kPixel;
     const BYTE* q = row + b * kPixel;
@@ -263,8 +465,30 @@ DWORD PackBitsEncodePixels(DWORD n, const BYTE* row, BYTE* out) {
 
 namespace {
 
-// Delta row with the output limit given: the result fails once the output reaches `limit`.
+// Least output of c changed bytes: the bytes, and a command byte per 8 of them.
+inline DWORD DeltaLeast(DWORD changed) { return changed + (changed + kDeltaGroupMax - 1) / kDeltaGroupMax; }
+
+// True when a delta row cannot come out shorter than `limit`: every changed byte is sent, behind
+// a command byte per 8 of them at least. The count stops as soon as the changed bytes seen
+// settle it, checked every kCountSpan bytes.
+bool DeltaCannotWin(const BYTE* row, const BYTE* seed, DWORD n, DWORD limit) {
+  constexpr DWORD kCountSpan = 64;
+  for (DWORD at = 0, changed = 0; at < n; at += kCountSpan) {
+    const DWORD span = n - at < kCountSpan ? n - at : kCountSpan;
+    changed += span - CountSame(row + at, seed + at, span);
+    if (DeltaLeast(changed) >= limit) return changed != 0;
+  }
+  return false;
+}
+
+// Delta row with the output limit given: the result fails once the output reaches `limit`, and
+// `out` may be written up to limit bytes.
 DWORD DeltaRowEncodeWithin(DWORD n, const BYTE* row, const BYTE* seed, BYTE* out, DWORD limit) {
+  // Every changed byte is sent, and behind a command byte per 8 of them at least: when that is
+  // already `limit` or more, no arrangement of the groups can make the row, so the encoder gives
+  // up before writing anything.
+  if (DeltaCannotWin(row, seed, n, limit)) return kRowEncodeFailed;
+
   DWORD length = 0;
   DWORD groupEnd = 0;  // the byte after the previous group
   DWORD i = FirstDifference(row, seed, 0, n);
@@ -280,7 +504,7 @@ DWORD DeltaRowEncodeWithin(DWORD n, const BYTE* row, const BYTE* seed, BYTE* out
       for (; rest >= 255; rest -= 255) out[length++] = 255;
       out[length++] = static_cast<BYTE>(rest);
     }
-    CopyPiece(out + length, row + i, group);
+    CopyPiece(out + length, row + i, group, limit - length, n - i);
     length += group;
     groupEnd = i + group;
     i = groupEnd < n && row[groupEnd] != seed[groupEnd] ? groupEnd : FirstDifference(row, seed, groupEnd, n);
