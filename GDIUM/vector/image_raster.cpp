@@ -310,7 +310,17 @@ int WriteImageRaster(SURFOBJ* target, SURFOBJ* sourceIn, XLATEOBJ* xlate, const 
       BYTE* seed = device->rowBuffers[(written + 1) & 1];
       ZeroMemory(out, device->imageRowBytes);
       const BYTE* row = static_cast<const BYTE*>(source->pvScan0) + static_cast<LONGLONG>(s.y + y) * source->lDelta;
-      if (bits == 24 && stripSkip == 0 && (identity24 || exchange24)) {
+      if (bits == 24 && stripSkip == 0 && identity24 && !gray) {
+        // Colour rows in the device's order go as they are, in one copy.
+        CopyMemory(out, row + 3 * static_cast<SIZE_T>(firstPixel), 3 * static_cast<SIZE_T>(outPixels));
+      } else if (bits == 24 && stripSkip == 0 && exchange24 && !gray) {
+        const BYTE* p = row + 3 * static_cast<SIZE_T>(firstPixel);
+        for (LONG i = 0; i < outPixels; ++i, p += 3) {
+          out[3 * i] = p[2];
+          out[3 * i + 1] = p[1];
+          out[3 * i + 2] = p[0];
+        }
+      } else if (bits == 24 && stripSkip == 0 && (identity24 || exchange24)) {
         const BYTE* p = row + 3 * static_cast<SIZE_T>(firstPixel);
         for (LONG i = 0; i < outPixels; ++i, p += 3) {
           const BYTE r = exchange24 ? p[2] : p[0], g = p[1], b = exchange24 ? p[0] : p[2];
