@@ -11,6 +11,9 @@
 #include "raster/row_compression.h"
 
 #include <emmintrin.h>
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <intrin.h>  // _BitScanForward64
+#endif
 
 #include "output/command_encoders.h"
 #include "record/render_device.h"

@@ -270,6 +270,32 @@ TEST(RowCompression, EncodersFollowTheByteRules) {
 }
 
 
+// Rows whose encoding ends right at the output's limit: pairs (which PackBits cannot shorten), a
+// few triples (one byte saved each) and literal stretches (one control byte each), so that the
+// result lands just under, at or just over length - 1. The helpers check that nothing is written
+// past length - 1 bytes, also when the encoder gives up in its last step.
+TEST(RowCompression, RowsEndingAtTheOutputLimit) {
+  std::mt19937 random(29);
+  for (int round = 0; round < 4000; ++round) {
+    const size_t n = 16 + random() % 400;
+    Bytes r;
+    BYTE v = 0;
+    const int triples = 1 + round % 4;  // of 16 stretches; 3 literal stretches, the rest pairs
+    while (r.size() < n) {
+      v = static_cast<BYTE>(v + 1 + random() % 200);
+      const int kind = random() % 16;
+      const bool literal = kind >= 13;
+      const int count = literal ? 1 + random() % 20 : kind < triples ? 3 : 2;
+      for (int k = 0; k < count && r.size() < n; ++k) r.push_back(literal ? static_cast<BYTE>(v + k * 7) : v);
+    }
+    Bytes expected;
+    ASSERT_EQ(PackBits(r), ReferencePackBits(r, 1, &expected) ? expected : kFailed) << n << " round " << round;
+    if (n % 3 == 0) {
+      ASSERT_EQ(PackBits(r, true), ReferencePackBits(r, 3, &expected) ? expected : kFailed) << n << " pixels";
+    }
+  }
+}
+
 // ---- The adaptive row encoder on a device.
 
 // A device with the work row and row buffers of rows of rowBytes bytes and a raster block of
