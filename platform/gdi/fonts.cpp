@@ -1,6 +1,7 @@
 // Fonts and text of memory and surface DCs: CreateFontIndirectW, metrics and extents, TextOutW
 // and ExtTextOutW (fonts.h).
 #include "gdi/fonts.h"
+#include "gdi/printer_text.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -516,6 +517,8 @@ extern "C" BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
   if (!face) return FALSE;
   const TextRun run = ShapeText(*face, lpString, static_cast<int>(c), (options & ETO_GLYPH_INDEX) != 0, lpDx,
                                 dc->state.charExtra);
+  BOOL printed = FALSE;
+  if (PrinterTextOut(*dc, x, y, options, lprect, lpString, c, run, face, &printed)) return printed;
   const RECT* clip = (options & ETO_CLIPPED) ? lprect : nullptr;
   const RECT* opaque = (options & ETO_OPAQUE) ? lprect : nullptr;
   return DrawRun(*dc, x, y, run, clip, opaque) ? TRUE : FALSE;

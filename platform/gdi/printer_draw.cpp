@@ -771,6 +771,33 @@ void DropPageRecord(PrinterDc& dc) {
   Records().erase(&dc);
 }
 
+BOOL PrinterTextCall(PrinterDc& dc, RECTL bounds, bool opaque, TextCall draw) {
+  if (!dc.pdev.surface) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const DrawState d = Capture(dc);
+  PrinterDc* target = &dc;
+  auto call = [target, d, bounds, opaque, draw](POINTL offset) -> BOOL {
+    PrinterDc& pdc = *target;
+    CallBrush fore, back;
+    if (!MakeSolid(pdc, ResolveColor(pdc, d.s.textColor), &fore)) return FALSE;
+    if (opaque && !MakeSolid(pdc, ResolveColor(pdc, d.s.bkColor), &back)) return FALSE;
+    const RECTL moved{bounds.left - offset.x, bounds.top - offset.y, bounds.right - offset.x, bounds.bottom - offset.y};
+    CallClip clip = ClipOf(pdc, d.s, moved, offset);
+    if (clip.empty) return TRUE;
+    POINTL org{d.s.brushOrg.x - offset.x, d.s.brushOrg.y - offset.y};
+    TextCallObjects objects{pdc.pdev.surface, clip.Object(), fore.Object(), opaque ? back.Object() : nullptr, &org,
+                            static_cast<MIX>(R2_COPYPEN | (R2_COPYPEN << 8))};
+    return draw(objects, offset);
+  };
+  if (dc.pdev.banding) {
+    Record(dc, [call](POINTL origin) { call(origin); });
+    return TRUE;
+  }
+  return call(POINTL{0, 0});
+}
+
 }  // namespace platform::gdi
 
 using namespace platform::gdi;

@@ -13,6 +13,7 @@
 // each band at the page's end.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -68,6 +69,21 @@ bool RoutePathCall(HDC hdc, F body, BOOL* result) {
   *result = body(*dc);
   return true;
 }
+
+// Text on a printer DC (printer_text.cpp). `draw` gets the driver's surface, the DC's clip for a
+// string covering `bounds` (device pixels), the text colour and, for an opaque string, the
+// background colour as brushes, the brush origin and the mix; it runs now, or on a banding surface
+// at every band with the band's origin as `offset` (by which it moves its positions).
+struct TextCallObjects {
+  SURFOBJ* surface;
+  CLIPOBJ* clip;
+  BRUSHOBJ* fore;
+  BRUSHOBJ* opaque;
+  POINTL* brushOrg;
+  MIX mix;
+};
+using TextCall = std::function<BOOL(TextCallObjects& objects, POINTL offset)>;
+BOOL PrinterTextCall(PrinterDc& dc, RECTL bounds, bool opaque, TextCall draw);
 
 // Banding surfaces: the recorded page played into the band at `origin`, and forgotten at the end
 // of the page.

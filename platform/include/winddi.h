@@ -1046,6 +1046,16 @@ ENGAPI FD_GLYPHSET* APIENTRY EngComputeGlyphSet(INT nCodePage, INT nFirstChar, I
 // font object the engine does not know.
 ENGAPI XFORMOBJ* APIENTRY FONTOBJ_pxoGetXform(FONTOBJ* pfo);
 ENGAPI IFIMETRICS* APIENTRY FONTOBJ_pifi(FONTOBJ* pfo);
+// Strings and glyphs of a text call: the glyph positions in batches, the string's code page, a
+// font's glyphs (FO_GLYPHBITS: GLYPHDATA with 1-bit glyph images, rows padded to whole bytes) and
+// its TrueType file; EngTextOut draws a string with the engine's own glyphs.
+ENGAPI VOID APIENTRY STROBJ_vEnumStart(STROBJ* pstro);
+ENGAPI BOOL APIENTRY STROBJ_bEnum(STROBJ* pstro, ULONG* pc, PGLYPHPOS* ppgpos);
+ENGAPI DWORD APIENTRY STROBJ_dwGetCodePage(STROBJ* pstro);
+ENGAPI ULONG APIENTRY FONTOBJ_cGetGlyphs(FONTOBJ* pfo, ULONG iMode, ULONG cGlyph, HGLYPH* phg, PVOID* ppvGlyph);
+ENGAPI PVOID APIENTRY FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFile);
+ENGAPI BOOL APIENTRY EngTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra,
+                                RECTL* prclOpaque, BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix);
 
 // ---- memory ----
 ENGAPI PVOID APIENTRY EngAllocMem(ULONG Flags, ULONG MemSize, ULONG Tag);
