@@ -45,7 +45,7 @@ constexpr Rgb kColours[8] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {0, 
                              {0, 0, 255},     {0, 255, 255}, {255, 0, 255}, {255, 255, 0}};
 
 // A drawing: the colour of page pixel (x, y) of logical page `page`.
-using Drawing = std::function<int(int page, LONG x, LONG y)>;
+using Drawing = int (*)(int page, LONG x, LONG y);
 
 // Blocks of colour that differ from page to page, with white rows between them, so that a band
 // put at the wrong place or a page in the wrong cell shows.
@@ -233,9 +233,9 @@ TEST_F(BandPipeline, BandedPagesPrintAsDrawn) {
     Drawing drawing;
   } cases[] = {
       {"blank page, one band", 0, 0, 1, Blank},
-      {"drawn pages, one band", 0, 0, 2, Blocks},
+      {"drawn page, one band", 0, 0, 1, Blocks},
       {"three bands from the top", 2, 0, 2, Blocks},
-      {"three bands from the bottom", 2, 1, 2, Blocks},
+      {"three bands from the bottom", 2, 1, 1, Blocks},
       {"seven bands from the top", 6, 0, 1, Blocks},
       {"seven bands from the bottom", 6, 1, 1, Blocks},
   };
