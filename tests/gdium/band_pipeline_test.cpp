@@ -11,6 +11,7 @@
 #include <winddi.h>
 #include <winspool.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "job/sheet_placement.h"
 #include "kernel/memory.h"
 #include "model/devmode_defaults.h"
+#include "raster/color_library.h"
 #include "record/render_device.h"
 #include "renderer_machine.h"
 #include "support/pcl_stream.h"
@@ -158,7 +160,10 @@ class BandPipeline : public RendererMachine {
         EXPECT_TRUE(DrvStartBanding(so, &origin));
         for (int guard = 0; guard < 1000; ++guard) {
           run.origins.back().push_back(origin);
-          DrawBand(so, d, drawing, page, origin);
+          if (paintBand_)
+            paintBand_(so, origin);
+          else
+            DrawBand(so, d, drawing, page, origin);
           if (bandsSent++ == abortAtBand) platform::engine::SetJobAborted(hdev_, true);
           if (!DrvNextBand(so, &origin)) {
             run.aborted = true;
@@ -209,6 +214,8 @@ class BandPipeline : public RendererMachine {
     EXPECT_EQ(wrong, 0u) << what << ": first wrong row " << firstY;
   }
 
+  // When set, paints each band instead of the drawing (the band surface and its origin).
+  std::function<void(SURFOBJ*, POINTL)> paintBand_;
   HDEV hdev_ = NULL;
   HANDLE printer_ = NULL;
   int jobNumber_ = 0;
@@ -306,6 +313,102 @@ TEST_F(BandPipeline, BlankBandIsOneDuplicateRecord) {
   const DWORD repeats = static_cast<DWORD>(d->pageHeight / 8 * 8 * 3);
   EXPECT_EQ(transfers[0], std::string({'\x05', static_cast<char>(repeats >> 8), static_cast<char>(repeats & 0xFF)}));
   DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
+}
+
+// A photo-like colour image (gradients and fine noise, so every level of the screen is met) put
+// into each band by the engine's blit at the band's origin, across band edges, from the top and
+// from the bottom: the printer's planes are exactly, byte for byte, what the same colour library
+// makes of the image on white when it is given the rows in the order the bands were sent (its
+// screen follows the rows it has converted, so a band at the wrong place or rows sent twice show).
+TEST_F(BandPipeline, ImagePageIsTheColourLibrarysConversion) {
+  const struct {
+    const char* what;
+    DWORD divisorBefore;
+    WORD renderFlags;
+  } cases[] = {
+      {"one band", 0, 0},
+      {"three bands from the top", 2, 0},
+      {"three bands from the bottom", 2, 1},
+  };
+  for (const auto& c : cases) {
+    RenderDevice* d = RasterDevice(c.divisorBefore, c.renderFlags);
+    ASSERT_NE(d, nullptr) << c.what;
+    // The image: half the page wide, a third of it high, its top a little above the first band
+    // edge, at an x that is not a whole byte of the planes.
+    const LONG left = d->pageWidth / 5 + 3, top = d->pageHeight / 3 - 11;
+    const LONG width = d->pageWidth / 2, height = d->pageHeight / 3;
+    HSURF image = reinterpret_cast<HSURF>(EngCreateBitmap(SIZEL{width, height}, 0, BMF_24BPP, BMF_TOPDOWN, nullptr));
+    ASSERT_NE(image, nullptr);
+    SURFOBJ* imageSo = EngLockSurface(image);
+    ASSERT_NE(imageSo, nullptr);
+    auto pixel = [&](LONG x, LONG y, int channel) {  // channel 0 blue, 1 green, 2 red
+      const unsigned noise = (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 27;
+      const LONG v = channel == 0 ? 255 * y / height : channel == 1 ? 255 * x / width : 255 - 255 * (x + y) / (width + height);
+      const LONG n = v + static_cast<LONG>(noise) - 16;
+      return static_cast<BYTE>(n < 0 ? 0 : n > 255 ? 255 : n);
+    };
+    for (LONG y = 0; y < height; ++y) {
+      BYTE* row = static_cast<BYTE*>(imageSo->pvScan0) + static_cast<LONGLONG>(y) * imageSo->lDelta;
+      for (LONG x = 0; x < width; ++x)
+        for (int ch = 0; ch < 3; ++ch) row[x * 3 + ch] = pixel(x, y, ch);
+    }
+    paintBand_ = [&](SURFOBJ* so, POINTL origin) {
+      RECTL dst{left - origin.x, top - origin.y, left - origin.x + width, top - origin.y + height};
+      dst.left = std::max(dst.left, LONG{0});
+      dst.top = std::max(dst.top, LONG{0});
+      dst.right = std::min(dst.right, so->sizlBitmap.cx);
+      dst.bottom = std::min(dst.bottom, so->sizlBitmap.cy);
+      if (dst.left >= dst.right || dst.top >= dst.bottom) return;
+      POINTL src{dst.left + origin.x - left, dst.top + origin.y - top};
+      EXPECT_TRUE(EngBitBlt(so, imageSo, nullptr, nullptr, nullptr, &dst, &src, nullptr, nullptr, nullptr, 0xCCCC));
+    };
+    const JobRun run = Run(d, 1, Blank);
+    paintBand_ = nullptr;
+
+    std::string error;
+    const size_t rowBytes = static_cast<size_t>(d->bandWidth / 8);
+    const auto pages = testing_support::DecodeRasterPages(run.bytes, rowBytes, 3, &error);
+    ASSERT_EQ(error, "") << c.what;
+    ASSERT_EQ(pages.size(), 1u) << c.what;
+    long pageTop = pages[0].bands[0].y;
+    for (const auto& b : pages[0].bands) pageTop = std::min(pageTop, b.y);
+
+    // The same library, bound afresh as at the job's start, converts the source in band order.
+    ASSERT_TRUE(LoadColorLibrary(d)) << c.what;
+    std::vector<BYTE> source(static_cast<size_t>(d->bandWidth) * 3), planes(rowBytes * 3);
+    size_t rows = 0, wrong = 0, dots = 0;
+    long firstWrong = -1;
+    for (const auto& b : pages[0].bands) {
+      for (size_t r = 0; r < b.rows.size() / 3; ++r, ++rows) {
+        const LONG y = static_cast<LONG>(b.y - pageTop + static_cast<long>(r));
+        std::fill(source.begin(), source.end(), BYTE{0xFF});
+        if (y >= top && y < top + height)
+          for (LONG x = 0; x < width; ++x)
+            for (int ch = 0; ch < 3; ++ch) source[(left + x) * 3 + ch] = pixel(x, y - top, ch);
+        ASSERT_TRUE(ConvertRowToPlanes(d, source.data(), d->bandWidth, 24, planes.data(), planes.data() + rowBytes,
+                                       planes.data() + 2 * rowBytes));
+        for (int p = 0; p < 3; ++p) {
+          const testing_support::RasterRow& got = b.rows[r * 3 + p];
+          ASSERT_EQ(got.size(), rowBytes);
+          for (size_t i = 0; i < rowBytes; ++i) {
+            dots += got[i] != 0 ? 1 : 0;
+            if (got[i] != planes[p * rowBytes + i]) {
+              if (firstWrong < 0) firstWrong = y;
+              ++wrong;
+            }
+          }
+        }
+      }
+    }
+    FreeColorLibrary(d);
+    EXPECT_EQ(rows, static_cast<size_t>(d->pageHeight / 8 * 8)) << c.what;
+    EXPECT_EQ(wrong, 0u) << c.what << ": first wrong row " << firstWrong;
+    // The image printed: a good share of the plane bytes under it carry dots.
+    EXPECT_GT(dots, static_cast<size_t>(width / 8) * static_cast<size_t>(height)) << c.what;
+    EngUnlockSurface(imageSo);
+    EngDeleteSurface(image);
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
+  }
 }
 
 // A job cancelled in the middle of its second page: the bands before stand, the band at which
