@@ -126,9 +126,9 @@ class BandPipeline : public RendererMachine {
         const LONG x = origin.x + col;
         if (x >= d->pageWidth) break;
         const Rgb& c = kColours[drawing(page, x, y)];
-        p[col * 3] = c.b;
+        p[col * 3] = c.r;  // the device's RGB palette: red in the low byte
         p[col * 3 + 1] = c.g;
-        p[col * 3 + 2] = c.r;
+        p[col * 3 + 2] = c.b;
       }
     }
   }
@@ -341,7 +341,7 @@ TEST_F(BandPipeline, ImagePageIsTheColourLibrarysConversion) {
     ASSERT_NE(image, nullptr);
     SURFOBJ* imageSo = EngLockSurface(image);
     ASSERT_NE(imageSo, nullptr);
-    auto pixel = [&](LONG x, LONG y, int channel) {  // channel 0 blue, 1 green, 2 red
+    auto pixel = [&](LONG x, LONG y, int channel) {  // channel 0 red, 1 green, 2 blue
       const unsigned noise = (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 27;
       const LONG v = channel == 0 ? 255 * y / height : channel == 1 ? 255 * x / width : 255 - 255 * (x + y) / (width + height);
       const LONG n = v + static_cast<LONG>(noise) - 16;

@@ -73,10 +73,10 @@ class ColorLibraryTest : public ::testing::Test {
   }
 
   // Converts a row through the binding; returns the three planes, plane 0 first.
-  std::vector<std::vector<BYTE>> Convert(const std::vector<BYTE>& bgr) {
-    const LONG width = static_cast<LONG>(bgr.size() / 3);
+  std::vector<std::vector<BYTE>> Convert(const std::vector<BYTE>& rgb) {
+    const LONG width = static_cast<LONG>(rgb.size() / 3);
     std::vector<std::vector<BYTE>> planes(3, std::vector<BYTE>(width / 8, 0xA5));
-    EXPECT_TRUE(ConvertRowToPlanes(device_, bgr.data(), width, 24, planes[0].data(), planes[1].data(),
+    EXPECT_TRUE(ConvertRowToPlanes(device_, rgb.data(), width, 24, planes[0].data(), planes[1].data(),
                                    planes[2].data()));
     return planes;
   }
@@ -89,14 +89,15 @@ struct Rgb {
   BYTE r, g, b;
 };
 
-// A row of 8-pixel groups of one colour each, as the band holds it (blue, green, red).
+// A row of 8-pixel groups of one colour each, as the band holds it (red, green, blue: the
+// device's RGB palette).
 std::vector<BYTE> GroupsRow(const std::vector<Rgb>& colors) {
   std::vector<BYTE> row;
   for (const Rgb& c : colors)
     for (int i = 0; i < 8; ++i) {
-      row.push_back(c.b);
-      row.push_back(c.g);
       row.push_back(c.r);
+      row.push_back(c.g);
+      row.push_back(c.b);
     }
   return row;
 }
@@ -263,9 +264,9 @@ TEST_F(ColorLibraryTest, KnownColoursGiveTheirPlanes) {
 TEST_F(ColorLibraryTest, WritesWidthOverEightBytesPerPlane) {
   InstallLibrary();
   ASSERT_TRUE(LoadColorLibrary(device_));
-  std::vector<BYTE> bgr(13 * 3, 0);  // 13 black pixels
+  std::vector<BYTE> rgb(13 * 3, 0);  // 13 black pixels
   std::vector<BYTE> planes(3 * 2, 0xA5);
-  ASSERT_TRUE(ConvertRowToPlanes(device_, bgr.data(), 13, 24, &planes[0], &planes[2], &planes[4]));
+  ASSERT_TRUE(ConvertRowToPlanes(device_, rgb.data(), 13, 24, &planes[0], &planes[2], &planes[4]));
   EXPECT_EQ(planes, (std::vector<BYTE>{0xFF, 0xA5, 0xFF, 0xA5, 0xFF, 0xA5}));
 }
 

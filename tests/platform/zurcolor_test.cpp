@@ -85,12 +85,13 @@ class ColorLibraryStandIn : public ::testing::Test {
   decltype(&ExtractBlackPlane) extract_ = nullptr;
 };
 
-std::vector<BYTE> Bgr(const std::vector<std::array<BYTE, 3>>& rgbPixels) {
+// 24-bit pixels as the driver's bands hold them: red, green, blue.
+std::vector<BYTE> RgbBytes(const std::vector<std::array<BYTE, 3>>& rgbPixels) {
   std::vector<BYTE> out;
   for (const auto& p : rgbPixels) {
-    out.push_back(p[2]);
-    out.push_back(p[1]);
     out.push_back(p[0]);
+    out.push_back(p[1]);
+    out.push_back(p[2]);
   }
   return out;
 }
@@ -171,19 +172,19 @@ TEST_F(ColorLibraryStandIn, EveryDepthConvertsLikeTwentyFourBits) {
   std::vector<std::array<BYTE, 3>> pixels;
   for (const auto& c : colors)
     for (int i = 0; i < 8; ++i) pixels.push_back(c);
-  const std::vector<BYTE> bgr = Bgr(pixels);
+  const std::vector<BYTE> rgb = RgbBytes(pixels);
   std::vector<DWORD> palette;
   for (const auto& c : colors) palette.push_back((c[0] << 16) | (c[1] << 8) | c[2]);
 
   std::vector<BYTE> src32, src8, src4;
   for (LONG x = 0; x < width; ++x) {
-    src32.insert(src32.end(), {bgr[3 * x], bgr[3 * x + 1], bgr[3 * x + 2], 0x77});
+    src32.insert(src32.end(), {rgb[3 * x], rgb[3 * x + 1], rgb[3 * x + 2], 0x77});
     src8.push_back(static_cast<BYTE>(x / 8));
     if (x % 2 == 0) src4.push_back(static_cast<BYTE>((x / 8) << 4 | (x / 8)));
   }
   for (int row = 0; row < 16; ++row) {
     SCOPED_TRACE(row);
-    const Planes want = Row(buffer, bgr, width, 24, nullptr, false, 0, row);
+    const Planes want = Row(buffer, rgb, width, 24, nullptr, false, 0, row);
     const Planes p32 = Row(buffer, src32, width, 32, nullptr, false, 0, row);
     const Planes p8 = Row(buffer, src8, width, 8, palette.data(), false, 0, row);
     const Planes p4 = Row(buffer, src4, width, 4, palette.data(), false, 0, row);
@@ -334,12 +335,12 @@ TEST_F(ColorLibraryStandIn, FourPlanesGenerateBlackAndRemoveUnderColour) {
   // Full removal: black and white and the primaries.
   {
     std::vector<BYTE> buffer = Buffer(params);
-    const std::vector<BYTE> bgr = Bgr({{0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},
+    const std::vector<BYTE> rgb = RgbBytes({{0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},   {0, 0, 0},
                                        {0, 0, 0},   {0, 0, 0},   {255, 255, 255}, {255, 255, 255}, {255, 255, 255},
                                        {255, 255, 255}, {255, 255, 255}, {255, 255, 255}, {255, 255, 255},
                                        {255, 255, 255}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0},
                                        {255, 0, 0}, {255, 0, 0}, {255, 0, 0}, {255, 0, 0}});
-    const Planes p = Row(buffer, bgr, 24, 24, nullptr, true);
+    const Planes p = Row(buffer, rgb, 24, 24, nullptr, true);
     EXPECT_EQ(p.k, (std::vector<BYTE>{0xFF, 0x00, 0x00}));
     EXPECT_EQ(p.c, (std::vector<BYTE>{0x00, 0x00, 0x00}));
     EXPECT_EQ(p.m, (std::vector<BYTE>{0x00, 0x00, 0xFF}));
@@ -350,7 +351,7 @@ TEST_F(ColorLibraryStandIn, FourPlanesGenerateBlackAndRemoveUnderColour) {
   // of the same colour.
   const std::vector<BYTE> colour = [] {
     std::vector<BYTE> v;
-    for (int i = 0; i < 64; ++i) v.insert(v.end(), {60, 90, 120});  // blue, green, red
+    for (int i = 0; i < 64; ++i) v.insert(v.end(), {120, 90, 60});  // red, green, blue
     return v;
   }();
   std::vector<BYTE> composite = Buffer(kRendererParams);

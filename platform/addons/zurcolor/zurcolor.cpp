@@ -145,7 +145,7 @@ void CompositeDirect(const DitherState* s, const BYTE* src, LONG bytes, const BY
     unsigned cb = 0, mb = 0, yb = 0;
     for (int k = 0; k < 8; ++k) {
       const BYTE* px = src + k * kBytesPerPixel;
-      unsigned b = px[0], g = px[1], r = px[2];
+      unsigned r = px[0], g = px[1], b = px[2];
       if (kGrey) r = g = b = GreyOf(r, g, b);
       const unsigned tk = t[k];
       cb = (cb << 1) | (r < tk);
@@ -159,7 +159,7 @@ void CompositeDirect(const DitherState* s, const BYTE* src, LONG bytes, const BY
 }
 
 #if defined(__SSE2__)
-// The table that splits the comparison bits of 4 pixels (blue, green, red bits of pixel 0 lowest)
+// The table that splits the comparison bits of 4 pixels (red, green, blue bits of pixel 0 lowest)
 // into three nibbles, pixel 0 in the high bit of each: yellow in bits 0-3, magenta 4-7, cyan 8-11.
 struct SplitTable {
   WORD entry[1 << 12];
@@ -167,9 +167,9 @@ struct SplitTable {
     for (unsigned m = 0; m < (1u << 12); ++m) {
       unsigned y = 0, g = 0, c = 0;
       for (unsigned p = 0; p < 4; ++p) {
-        y |= ((m >> (3 * p)) & 1) << (3 - p);
+        c |= ((m >> (3 * p)) & 1) << (3 - p);
         g |= ((m >> (3 * p + 1)) & 1) << (3 - p);
-        c |= ((m >> (3 * p + 2)) & 1) << (3 - p);
+        y |= ((m >> (3 * p + 2)) & 1) << (3 - p);
       }
       entry[m] = static_cast<WORD>(y | (g << 4) | (c << 8));
     }
@@ -230,9 +230,9 @@ struct PixelReader {
       case 24:
       case 32: {
         const BYTE* p = src + static_cast<size_t>(x) * (bpp / 8);
-        *b = p[0];
+        *r = p[0];
         *g = p[1];
-        *r = p[2];
+        *b = p[2];
         return;
       }
       case 16: {

@@ -16,6 +16,10 @@
 // them (under-colour removal); black and the removed inks use one screen, so a dot of a
 // generated grey goes to the black plane instead of to the three colour planes.
 //
+// Source pixels of 24 and 32 bits hold red, green and blue in that byte order (red in the low
+// byte, as the driver's RGB device palette lays out its bands); 16-bit pixels are 5-5-5 and 1-8
+// bit pixels index the caller's palette.
+//
 // Every plane row is `width` / 8 bytes, most significant bit leftmost; pixels past the last whole
 // byte are not converted.
 #pragma once
@@ -82,7 +86,7 @@ ZURCOLOR_API DWORD WINAPI MakeDitherPatternTable(LPVOID ditherBuffer, LONG plane
 //   black: the black plane row for four-plane output, or NULL for composite black;
 //   startX, startY: where the row lies in the screen: the dot column of its first pixel and rows
 //     added to the buffer's own row count (0, 0 for whole rows fed in order);
-//   source, bitsPerPixel: the pixels: 24 (blue, green, red bytes) or 32 (blue, green, red, unused)
+//   source, bitsPerPixel: the pixels: 24 (red, green, blue bytes) or 32 (red, green, blue, unused)
 //     bits, 16 (5-5-5, red in the high bits), or 1, 4, 8 bits through `palette`;
 //   palette: 0x00RRGGBB entries of 1-, 4- and 8-bit pixels, or NULL for a grey ramp from black
 //     (0) to white (the highest value);
