@@ -1,6 +1,7 @@
 // Fonts and text of memory and surface DCs: CreateFontIndirectW, metrics and extents, TextOutW
 // and ExtTextOutW (fonts.h).
 #include "gdi/fonts.h"
+#include "gdi/device_fonts.h"
 #include "gdi/printer_text.h"
 
 #include <ft2build.h>
@@ -72,6 +73,36 @@ FcConfig* Fontconfig() {
   }();
   return config;
 }
+
+}  // namespace
+
+std::vector<std::u16string> TrueTypeFamilies() {
+  std::vector<std::u16string> out;
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* fields = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, nullptr);
+  FcFontSet* set = FcFontList(Fontconfig(), pattern, fields);
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* family = nullptr;
+    FcChar8* format = nullptr;
+    if (FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) continue;
+    if (FcPatternGetString(set->fonts[i], FC_FONTFORMAT, 0, &format) == FcResultMatch &&
+        strcmp(reinterpret_cast<const char*>(format), "TrueType") != 0 &&
+        strcmp(reinterpret_cast<const char*>(format), "CFF") != 0)
+      continue;
+    const std::string name(reinterpret_cast<const char*>(family));
+    std::u16string wide;
+    for (unsigned char c : name) wide += static_cast<char16_t>(c);  // family names of the stand-in faces are ASCII
+    out.push_back(wide);
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(fields);
+  FcPatternDestroy(pattern);
+  std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+namespace {
 
 // The font file and face index fontconfig chooses for a family, weight and slant.
 bool MatchFile(const std::string& family, int weight, bool italic, bool fixedPitch, std::string* file, int* index,
@@ -408,6 +439,7 @@ extern "C" BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   auto dc = ReferenceAnyDc(hdc);
   if (!dc || !lptm) return FALSE;
   std::lock_guard<std::recursive_mutex> g(dc->lock);
+  if (DeviceTextMetrics(*dc, lptm)) return TRUE;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
   *lptm = face->metrics;
@@ -422,6 +454,8 @@ extern "C" BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cc
     return FALSE;
   }
   std::lock_guard<std::recursive_mutex> g(dc->lock);
+  BOOL measured = FALSE;
+  if (DeviceTextExtent(*dc, lpszString, cchString, nMaxExtent, lpnFit, lpnDx, lpSize, &measured)) return measured;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
   const TextRun run = ShapeText(*face, lpszString, cchString, false, nullptr, dc->state.charExtra);
@@ -453,6 +487,8 @@ extern "C" BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT l
     return FALSE;
   }
   std::lock_guard<std::recursive_mutex> g(dc->lock);
+  BOOL answered = FALSE;
+  if (DeviceCharWidths(*dc, iFirst, iLast, lpBuffer, &answered)) return answered;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
   std::lock_guard<std::mutex> fl(face->lock);
@@ -513,11 +549,12 @@ extern "C" BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
     return FALSE;
   }
   std::lock_guard<std::recursive_mutex> g(dc->lock);
+  BOOL printed = FALSE;
+  if (DeviceTextOut(*dc, x, y, options, lprect, lpString, c, lpDx, &printed)) return printed;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
   const TextRun run = ShapeText(*face, lpString, static_cast<int>(c), (options & ETO_GLYPH_INDEX) != 0, lpDx,
                                 dc->state.charExtra);
-  BOOL printed = FALSE;
   if (PrinterTextOut(*dc, x, y, options, lprect, lpString, c, run, face, &printed)) return printed;
   const RECT* clip = (options & ETO_CLIPPED) ? lprect : nullptr;
   const RECT* opaque = (options & ETO_OPAQUE) ? lprect : nullptr;

@@ -33,6 +33,9 @@ struct FontFace {
   LONG Advance(UINT glyph);
 };
 
+// The families of the TrueType and OpenType fonts fontconfig knows, sorted, each once.
+std::vector<std::u16string> TrueTypeFamilies();
+
 // The realised face for a logical font (shared by every font of the same face, size and style).
 std::shared_ptr<FontFace> RealizeFont(const LOGFONTW& lf);
 

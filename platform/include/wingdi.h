@@ -441,6 +441,7 @@ static_assert(offsetof(DEVMODEA, dmPanningHeight) == 152);
 // ---------------------------------------------------------------------------------------------
 
 #define LF_FACESIZE 32
+#define LF_FULLFACESIZE 64
 
 typedef struct tagLOGFONTA {
   LONG lfHeight;
@@ -515,6 +516,11 @@ static_assert(offsetof(LOGFONTA, lfFaceName) == 28);
 #define FF_ROMAN       0x10
 #define FF_SWISS       0x20
 #define FF_MODERN      0x30
+// TEXTMETRICW tmPitchAndFamily bits
+#define TMPF_FIXED_PITCH 0x01
+#define TMPF_VECTOR      0x02
+#define TMPF_TRUETYPE    0x04
+#define TMPF_DEVICE      0x08
 #define FF_SCRIPT      0x40
 #define FF_DECORATIVE  0x50
 
@@ -1027,6 +1033,8 @@ static_assert(sizeof(GCP_RESULTSW) == 64 && offsetof(GCP_RESULTSW, lpGlyphs) == 
 #define FW_HEAVY      900
 #define OUT_DEFAULT_PRECIS 0
 #define OUT_TT_PRECIS      4
+#define OUT_STROKE_PRECIS  3
+#define OUT_DEVICE_PRECIS  5
 #define OUT_TT_ONLY_PRECIS 7
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY     0
@@ -1183,6 +1191,43 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c);
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                         const INT* lpDx);
 BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm);
+
+// Font enumeration (EnumFontFamiliesExW): one call of the procedure per family, with its logical
+// font, names and metrics; the procedure returns 0 to stop.
+typedef struct tagENUMLOGFONTEXW {
+  LOGFONTW elfLogFont;
+  WCHAR    elfFullName[LF_FULLFACESIZE];
+  WCHAR    elfStyle[LF_FACESIZE];
+  WCHAR    elfScript[LF_FACESIZE];
+} ENUMLOGFONTEXW, *LPENUMLOGFONTEXW;
+typedef struct tagNEWTEXTMETRICW {
+  TEXTMETRICW tm;  // the TEXTMETRICW fields, then the four below
+  DWORD ntmFlags;
+  UINT  ntmSizeEM;
+  UINT  ntmCellHeight;
+  UINT  ntmAvgWidth;
+} NEWTEXTMETRICW, *LPNEWTEXTMETRICW;
+typedef struct tagFONTSIGNATURE {
+  DWORD fsUsb[4];
+  DWORD fsCsb[2];
+} FONTSIGNATURE;
+typedef struct tagNEWTEXTMETRICEXW {
+  NEWTEXTMETRICW ntmTm;
+  FONTSIGNATURE  ntmFontSig;
+} NEWTEXTMETRICEXW;
+typedef int(CALLBACK* FONTENUMPROCW)(const LOGFONTW* lplf, const TEXTMETRICW* lptm, DWORD fontType, LPARAM lParam);
+#ifndef RASTER_FONTTYPE
+#define RASTER_FONTTYPE   0x0001
+#define DEVICE_FONTTYPE   0x0002
+#define TRUETYPE_FONTTYPE 0x0004
+#endif
+#ifdef __cplusplus
+static_assert(sizeof(ENUMLOGFONTEXW) == 348 && offsetof(ENUMLOGFONTEXW, elfFullName) == 92 &&
+              offsetof(ENUMLOGFONTEXW, elfScript) == 284);
+static_assert(sizeof(TEXTMETRICW) == 60 && sizeof(NEWTEXTMETRICW) == 76 && offsetof(NEWTEXTMETRICW, ntmFlags) == 60);
+static_assert(sizeof(NEWTEXTMETRICEXW) == 100 && offsetof(NEWTEXTMETRICEXW, ntmFontSig) == 76);
+#endif
+int WINAPI EnumFontFamiliesExW(HDC hdc, LPLOGFONTW lpLogfont, FONTENUMPROCW lpProc, LPARAM lParam, DWORD dwFlags);
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR lpString, int c, LPSIZE psizl);
 BOOL WINAPI GetTextExtentPointW(HDC hdc, LPCWSTR lpString, int c, LPSIZE lpsz);
 BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cchString, int nMaxExtent, LPINT lpnFit,
