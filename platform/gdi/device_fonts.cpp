@@ -50,14 +50,12 @@ std::u16string NameAt(const IFIMETRICS* ifi, PTRDIFF offset) {
   return name;
 }
 
-// The device's fonts, asked of the driver once per enabled device.
+// The device's fonts, asked of the driver once per enabled device (the DC is locked).
 const DeviceFontList& FontsOf(PrinterDc& dc) {
-  static std::mutex lock;
-  static std::map<DHPDEV, std::unique_ptr<DeviceFontList>> lists;
-  std::lock_guard<std::mutex> g(lock);
-  auto& slot = lists[dc.pdev.dhpdev];
-  if (slot) return *slot;
-  slot = std::make_unique<DeviceFontList>();
+  if (dc.pdev.deviceFonts) return *static_cast<const DeviceFontList*>(dc.pdev.deviceFonts.get());
+  auto list = std::make_shared<DeviceFontList>();
+  dc.pdev.deviceFonts = list;
+  DeviceFontList* slot = list.get();
   auto query = dc.driver ? dc.driver->Get<DrvQueryFontFn>(INDEX_DrvQueryFont) : nullptr;
   auto tree = dc.driver ? dc.driver->Get<DrvQueryFontTreeFn>(INDEX_DrvQueryFontTree) : nullptr;
   if (!query) return *slot;

@@ -35,6 +35,7 @@ struct Pdev {
   DEVINFO devInfo{};
   HSURF patterns[HS_DDI_MAX] = {};
   std::vector<BYTE> devmode;    // the device mode the device was enabled with (empty: none)
+  std::shared_ptr<void> deviceFonts;  // the driver's fonts, asked for at first use (device_fonts.cpp)
 };
 
 // A printer DC is one kind of DeviceContext (dc.h): it keeps the same drawing state as a memory
