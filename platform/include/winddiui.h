@@ -189,3 +189,39 @@ typedef BOOL (WINAPI* PFN_DevQueryPrintEx)(PDEVQUERYPRINT_INFO pDQPInfo);
 #ifdef __cplusplus
 }
 #endif
+
+// ---------------------------------------------------------------------------------------------
+// Printing preferences: DrvDocumentPropertySheets answers DocumentProperties without a sheet (its
+// PROPSHEETUI_INFO NULL, lParam the header) and builds the document sheet inside the common
+// property-sheet UI (lParamInit the header)
+// ---------------------------------------------------------------------------------------------
+
+typedef struct _DOCUMENTPROPERTYHEADER {
+  WORD      cbSize;
+  WORD      Reserved;
+  HANDLE    hPrinter;
+  LPWSTR    pszPrinterName;
+  PDEVMODEW pdmIn;
+  PDEVMODEW pdmOut;
+  DWORD     cbOut;
+  DWORD     fMode;  // DM_* of DocumentProperties
+} DOCUMENTPROPERTYHEADER, *PDOCUMENTPROPERTYHEADER;
+
+#ifdef __cplusplus
+static_assert(sizeof(DOCUMENTPROPERTYHEADER) == 48 && offsetof(DOCUMENTPROPERTYHEADER, hPrinter) == 8 &&
+              offsetof(DOCUMENTPROPERTYHEADER, pdmIn) == 24 && offsetof(DOCUMENTPROPERTYHEADER, cbOut) == 40 &&
+              offsetof(DOCUMENTPROPERTYHEADER, fMode) == 44);
+#endif
+
+// The header's fMode bit that denies the user the change of settings.
+#define DM_NOPERMISSION 0x0020
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef LONG (WINAPI* PFN_DrvDocumentPropertySheets)(struct _PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam);
+
+#ifdef __cplusplus
+}
+#endif

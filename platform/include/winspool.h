@@ -255,6 +255,17 @@ BOOL WINAPI SetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter, DWORD Com
 BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBYTE pPrinterEnum, DWORD cbBuf, LPDWORD pcbNeeded,
                           LPDWORD pcReturned);
 
+// An application's printing preferences through the printer's interface library: fMode 0 answers
+// the size of the driver's device mode; DM_OUT_BUFFER (with DM_IN_BUFFER) fills pDevModeOutput and
+// answers IDOK; DM_IN_PROMPT shows the document sheet and answers IDOK or IDCANCEL. -1 on failure
+// (ERROR_ACCESS_DENIED for a handle without the right to read the printer).
+LONG WINAPI DocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                PDEVMODEW pDevModeInput, DWORD fMode);
+// The sheet on pDevModeInput into pDevModeOutput: 1 for OK, 0 for Cancel or a failure; the size
+// of the device mode without an output buffer.
+LONG WINAPI AdvancedDocumentPropertiesW(HWND hWnd, HANDLE hPrinter, LPWSTR pDeviceName, PDEVMODEW pDevModeOutput,
+                                        PDEVMODEW pDevModeInput);
+
 // Levels 2 and 3. The files are looked up by name in the driver folder (GetPrinterDriverDirectoryW
 // and its version subfolder "3"); a full path names a file to be copied there.
 BOOL WINAPI AddPrinterDriverW(LPWSTR pName, DWORD Level, LPBYTE pDriverInfo);
@@ -323,6 +334,8 @@ typedef LPDRIVER_INFO_3W    LPDRIVER_INFO_3;
 #define GetPrinter                 GetPrinterW
 #define SetPrinter                 SetPrinterW
 #define EnumPrinters               EnumPrintersW
+#define DocumentProperties         DocumentPropertiesW
+#define AdvancedDocumentProperties AdvancedDocumentPropertiesW
 #define AddPrinterDriver           AddPrinterDriverW
 #define AddPrinterDriverEx         AddPrinterDriverExW
 #define DeletePrinterDriver        DeletePrinterDriverW
