@@ -2,6 +2,7 @@
 // process and releases what it holds at detach.
 #include <windows.h>
 
+#include "events/doc_event_table.h"
 #include "model/data_file.h"
 #include "startup/process_values.h"
 
@@ -14,6 +15,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved
       StartPrinterInterface(instance);
       break;
     case DLL_PROCESS_DETACH:
+      // The job records of the document events go before the lock that guards them.
+      FreeDocEventTable();
       StopPrinterInterface();
       SetDataFileModule(NULL);
       break;

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "windows.h"
 #include "winddiui.h"
@@ -36,5 +37,33 @@ class DocumentEvents {
   // Events wanted, by number; all of them when the library gives no filter.
   bool wanted_[DOCUMENTEVENT_LAST + 1] = {};
 };
+
+// For tests of a graphics library on its own: while this environment variable is set (to
+// anything but "0"), printer DCs load no printer-interface library's document events, as for a
+// driver without them, so that a test hands the graphics library its job data itself. Child
+// processes (printhost) inherit it.
+inline constexpr char kNoDocumentEventsVariable[] = "PLATFORM_NO_DOCUMENT_EVENTS";
+bool DocumentEventsEnabled();
+
+// For tests: a record of what printer DCs pass between the libraries of a driver, whose only
+// effect is inside those libraries. While recording is on, every document event sent to a
+// printer-interface library and every ExtEscape handed to a graphics library is kept, in order.
+struct RecordedDocumentEvent {
+  int event;
+  bool withDc;  // the event named a DC (hdc not NULL)
+  int answer;
+};
+struct RecordedEscape {
+  int escape;
+  std::string input;  // the cjInput bytes (empty without input)
+  int inputSize;      // cjInput as given (the paper-unit escape carries its value there)
+  int result;
+};
+void StartDriverCallRecording();
+void StopDriverCallRecording();
+std::vector<RecordedDocumentEvent> RecordedDocumentEvents();
+std::vector<RecordedEscape> RecordedEscapes();
+// Called by ExtEscape for each escape the graphics library answered.
+void NoteEscape(int escape, int cjInput, const char* input, int result);
 
 }  // namespace platform::gdi

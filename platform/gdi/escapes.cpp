@@ -23,8 +23,10 @@ extern "C" int WINAPI ExtEscape(HDC hdc, int iEscape, int cjInput, LPCSTR lpInDa
     return -1;
   auto escape = dc->driver ? dc->driver->Get<DrvEscapeFn>(INDEX_DrvEscape) : nullptr;
   if (!escape || !dc->pdev.surface) return 0;  // not supported
-  return static_cast<int>(escape(dc->pdev.surface, static_cast<ULONG>(iEscape), static_cast<ULONG>(cjInput),
-                                 in, static_cast<ULONG>(cjOutput), out));
+  const int result = static_cast<int>(escape(dc->pdev.surface, static_cast<ULONG>(iEscape), static_cast<ULONG>(cjInput),
+                                             in, static_cast<ULONG>(cjOutput), out));
+  NoteEscape(iEscape, cjInput, lpInData, result);
+  return result;
 }
 
 extern "C" int WINAPI Escape(HDC hdc, int iEscape, int cjIn, LPCSTR pvIn, LPVOID pvOut) {

@@ -188,6 +188,11 @@ extern "C" HDC WINAPI CreateDCW(LPCWSTR lpszDriver, LPCWSTR lpszDevice, LPCWSTR 
 
   dc->events = DocumentEvents::Load(configPath, dc->printer);
 
+  // An application that gives no device mode gets the printer's default, as GDI fetches it from
+  // the spooler before the printer-interface library is asked (the user's default, else the
+  // printer's).
+  if (appDevmode.empty()) appDevmode = StoredDefaultDevmode(dc->printer);
+
   // The printer-interface library may hand GDI the device mode to use instead of the application's.
   DOCEVENT_CREATEDCPRE pre{dc->driverName.data(), dc->deviceName.data(), DevmodeOf(appDevmode), FALSE};
   PDEVMODEW answer = nullptr;

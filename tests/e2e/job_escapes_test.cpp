@@ -17,6 +17,7 @@
 
 #include "model/devmode.h"
 #include "installed_devmode.h"
+#include "renderer_only.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
 #include "support/test_machine.h"
@@ -84,6 +85,9 @@ size_t IndexStarting(const Lines& lines, const std::string& head) {
 }
 
 class JobEscapesTest : public InstalledPrinthostTest {
+ protected:
+  // These jobs test the renderer alone: the job data and device modes are the test's own.
+  e2e_test::RendererOnly rendererOnly_;
  protected:
   DriverDevmode JobDevmode(const std::function<void(DriverDevmode&)>& change = nullptr) {
     return e2e_test::InstalledJobDevmode(change);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "renderer_only.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
 #include "support/raster_pages.h"
@@ -25,6 +26,9 @@ constexpr char kSmallModel[] = "KELV Colour 2200 PCL";
 constexpr char kColourModel[] = "KELV Colour 5400 PCL";
 
 class RasterJob : public InstalledPrinthostTest {
+ protected:
+  // These jobs test the renderer alone: the job data and device modes are the test's own.
+  e2e_test::RendererOnly rendererOnly_;
  protected:
   // The raster width and height of the job's bands (the first band start, ESC*r<h>t<w>S).
   static void BandSize(const std::string& job, long* width, long* height) {

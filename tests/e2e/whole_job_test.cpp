@@ -84,16 +84,14 @@ std::string OsVersionComment() {
   return text;
 }
 
-// The validation-code data the colour model's header carries for a job with this title and no
-// submission time: the title's length, a comma and the title.
-std::string ProtectData(const std::string& title) { return std::to_string(title.size()) + "," + title; }
-
 Lines ExpectedHeader(const JobRow& row) {
   const Model& model = *row.model;
   const bool mono = row.colour == Colour::kMono;
   Lines lines;
   if (!row.jobKind.empty()) lines.push_back(row.jobKind);
   lines.push_back("@PJL JOB NAME = \"" + (row.jobName.empty() ? std::string(row.title) : row.jobName) + "\"");
+  // The document events send the adapter address; no adapter answers on this machine.
+  if (model.validationCode) lines.push_back("@PJL ZURAUXJOBINFO DATA=\"NetAddress=000000000000\"");
   lines.push_back("@PJL RDYMSG DISPLAY = \"\"");
   lines.push_back(OsVersionComment());
   lines.push_back("@PJL COMMENT Product Name : ZUR PCL5c Printer Driver");
@@ -140,12 +138,8 @@ Lines ExpectedHeader(const JobRow& row) {
   }
   lines.push_back("@PJL SET LPARM:PCL ZURPENWIDTHADJUST=OFF");
   lines.push_back("@PJL SET ZURDRUMCLEANINGMODE=OFF");
-  if (model.validationCode) {
-    // No port or address is received, so the job does not count as printed to a file.
-    lines.push_back("@PJL SET ZURVALLIGHT=OFF");
-    lines.push_back("@PJL ZURRESOURCEWRITE LOCATION=\"VALCODEPROTEC\" SIZE=" +
-                    std::to_string(ProtectData(row.title).size()));
-  }
+  // The document events send the printer's port, the file port of printhost's printers: a job
+  // printed to a file carries no validation-code light or protect data.
   lines.push_back("@PJL ENTER LANGUAGE=PCL");
   return lines;
 }
@@ -251,13 +245,6 @@ void CheckWholeJob(const JobRow& row, const std::string& bytes) {
   ASSERT_FALSE(tokens.empty());
   EXPECT_EQ(tokens[0].kind, TokenKind::kUel);
   EXPECT_EQ(JobHeaderLines(tokens), ExpectedHeader(row));
-  if (row.model->validationCode) {
-    // The resource block holds exactly SIZE bytes and a UEL follows it.
-    const size_t block = FindToken(tokens, "BYTES:" + ShowBytes(ProtectData(row.title)));
-    ASSERT_NE(block, std::string::npos);
-    ASSERT_LT(block + 1, tokens.size());
-    EXPECT_EQ(tokens[block + 1].kind, TokenKind::kUel);
-  }
 
   // The PCL job set-up: the reset first, grey printing only for a monochrome job, the
   // resolution, then the copies (left open) and the duplex mode in one ESC&l group.
@@ -307,8 +294,9 @@ void CheckWholeJob(const JobRow& row, const std::string& bytes) {
     EXPECT_LT(feeds.back().offset, tokens[reset].offset);
   }
   EXPECT_EQ(tokens[n - 1].offset + tokens[n - 1].length, bytes.size());
-  // UELs: the job's start, the end of the validation-code block, and the trailer's two.
-  EXPECT_EQ(TokensOfKind(tokens, TokenKind::kUel).size(), row.model->validationCode ? 4u : 3u);
+  // UELs: the job's start and the trailer's two (a job to the file port has no validation-code
+  // block).
+  EXPECT_EQ(TokensOfKind(tokens, TokenKind::kUel).size(), 3u);
 }
 
 // The checks themselves: an empty job, or one cut short after its header, fails them.
@@ -337,17 +325,21 @@ TEST_F(WholeJobTest, HeaderSetUpEjectsAndTrailerFollowTheJobSettings) {
 // they become blanks there, the header has exactly its own lines, and the counted validation-code
 // block keeps the title's bytes as they are.
 TEST_F(WholeJobTest, QuotesAndControlBytesCannotAddPjlLines) {
-  const JobRow rows[] = {
-      {.title = "a\"b\rc\nd\x1b" "E@PJL SET COPIES=9\n@PJL EOJ", .jobName = "a b c d E@PJL SET COPIES=9 @PJL EOJ"},
-      {.title = "stored",
-       .options = {"--job-type", "secure", "--pin", "12", "--job-name", "x\"\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\n"},
-       .jobKind = "@PJL ZURSECURE PASSWORD=0012 PERMANENT=ONCE", .jobName = "x  %-12345X@PJL ENTER LANGUAGE=PCL  ",
-       .pclCopies = 0},
-  };
-  for (const JobRow& row : rows) {
-    SCOPED_TRACE(row.jobName);
-    if (const std::optional<std::string> bytes = Print(row)) CheckWholeJob(row, *bytes);
-  }
+  // The title reaches the header through the spooler job: it ends at its first control byte
+  // and its quote becomes a blank.
+  const JobRow row = {.title = "a\"b\rc\nd\x1b" "E@PJL SET COPIES=9\n@PJL EOJ", .jobName = "a b"};
+  if (const std::optional<std::string> bytes = Print(row)) CheckWholeJob(row, *bytes);
+
+  // A stored job whose name printhost cannot take has to ask for one at print time; no prompt
+  // can be shown, so the job is given up and nothing is printed under another name.
+  const std::string prn = scratch_ + "/stored.prn";
+  const HostRun run = RunPrinthost(machine_.root(),
+                                   {"print", "--blank", "1", "-o", prn, "--printer", kColourModel.printer,
+                                    "--job-type", "secure", "--pin", "12", "--job-name",
+                                    "x\"\x1b%-12345X@PJL ENTER LANGUAGE=PCL\r\n"},
+                                   scratch_);
+  EXPECT_NE(run.status, 0);
+  EXPECT_FALSE(fs::exists(prn));
 }
 
 }  // namespace

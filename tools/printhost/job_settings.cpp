@@ -44,6 +44,8 @@ const PaperName kPaperNames[] = {
 
 // JobTypeOption bit 2: the stored job stays on the printer.
 constexpr DWORD kPermanentJobOption = 0x4;
+// JobTypeOption bit 0: the driver asks for the stored job's name and PIN at each job.
+constexpr DWORD kAskEveryJobOption = 0x1;
 // DetailFlags bit 4: the printer collates (dmCollate), instead of the driver (Collate).
 constexpr WORD kPrinterCollation = 0x10;
 // DetailFlags bit 6: the job is spooled on the printer's hard disk (InstalledOptions bit 1).
@@ -269,6 +271,9 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
   if (!s.jobName.empty() && IsStoredJobName(s.jobName)) {
     std::memset(priv.JobName, 0, sizeof priv.JobName);
     std::memcpy(priv.JobName, s.jobName.data(), s.jobName.size() * sizeof(WCHAR));
+    // The name and PIN are given on the command line, as a user gives them in the preferences:
+    // the driver has nothing to ask at print time.
+    if (s.pin >= 0) priv.JobTypeOption &= ~kAskEveryJobOption;
   }
 
   if (s.renderMode == "raster") {

@@ -14,6 +14,7 @@
 #include <windows.h>
 #include <winspool.h>
 
+#include "gdi/document_events.h"
 #include "install.h"
 #include "kernel/machine.h"
 #include "kernel/modules.h"
@@ -59,8 +60,10 @@ constexpr int kEscapeDocumentTitle = 11024;
 // The document events send at most this many bytes of a job name or title.
 constexpr int kJobTextLimit = 80;
 
-// Whether the printer's interface library sends the job data itself (it has document events).
+// Whether the printer's interface library sends the job data itself (it has document events,
+// and the platform calls them).
 bool InterfaceSendsJobData(HANDLE printer) {
+  if (!platform::gdi::DocumentEventsEnabled()) return false;
   DWORD needed = 0;
   GetPrinterDriverW(printer, nullptr, 2, nullptr, 0, &needed);
   if (needed == 0) return false;
