@@ -16,10 +16,7 @@
 // Build the whole tree (printhost, the driver libraries and the sample printer) before running the
 // benchmark alone.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -28,51 +25,16 @@
 #include <system_error>
 #include <vector>
 
+#include "host_run.h"
 #include "support/printhost_run.h"
 #include "support/test_machine.h"
 
-extern char** environ;
-
 namespace {
 
-using testing_support::PrinthostPath;
 using testing_support::TestMachine;
 
-struct JobCost {
-  bool ok = false;
-  double wallMs = 0;
-  double processMs = 0;
-};
-
-double Ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
-
-// Runs printhost with its output thrown away; the process's own times come from wait4.
-JobCost RunHost(const std::string& machine, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {PrinthostPath(), "--machine", machine};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  JobCost cost;
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pid_t pid;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return cost;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return cost;
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  cost.wallMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-  cost.processMs = Ms(usage.ru_utime) + Ms(usage.ru_stime);
-  return cost;
-}
+using bench_support::JobCost;
+using bench_support::RunHost;
 
 // A machine folder of its own, with the output of the jobs beside it.
 struct Machine {

@@ -20,11 +20,8 @@
 // Targets: the raster page 0.3 s or less of process time, the memory per device context 4 MiB or
 // less beyond the band buffer. Build the whole tree before running the benchmark alone.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <png.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 
 #include <algorithm>
@@ -35,53 +32,19 @@
 #include <system_error>
 #include <vector>
 
+#include "host_run.h"
 #include "support/printhost_run.h"
 #include "support/test_machine.h"
 
-extern char** environ;
-
 namespace {
 
-using testing_support::PrinthostPath;
 using testing_support::TestMachine;
 
 constexpr char kSmallModel[] = "KELV Colour 2200 PCL";
 constexpr double kBandMib = 4900.0 * 6400 * 3 / (1024 * 1024);
 
-struct JobCost {
-  bool ok = false;
-  double wallMs = 0, processMs = 0, peakMib = 0;
-};
-
-double Ms(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
-
-JobCost RunHost(const std::string& machine, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {PrinthostPath(), "--machine", machine};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  JobCost cost;
-  timespec start, end;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  pid_t pid;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return cost;
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return cost;
-  clock_gettime(CLOCK_MONOTONIC, &end);
-  cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  cost.wallMs = (end.tv_sec - start.tv_sec) * 1e3 + (end.tv_nsec - start.tv_nsec) / 1e6;
-  cost.processMs = Ms(usage.ru_utime) + Ms(usage.ru_stime);
-  cost.peakMib = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-  return cost;
-}
+using bench_support::JobCost;
+using bench_support::RunHost;
 
 struct Machine {
   TestMachine folder;
