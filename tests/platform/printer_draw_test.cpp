@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "fake_draw_printer.h"
 #include "fake_ddi_record.h"
 #include "gdi/printer_dc.h"
 #include "spooler/spooler.h"
@@ -23,70 +24,17 @@ namespace {
 
 using testing_support::TestMachine;
 
-constexpr char kDriverFolderHost[] = "Windows/System32/spool/drivers/x64/3";
-constexpr char16_t kPrinter[] = u"KDraw Printer";
 constexpr FLONG kPathHooks = HOOK_STROKEPATH | HOOK_FILLPATH | HOOK_STROKEANDFILLPATH | HOOK_PAINT;
 constexpr FLONG kBlitHooks = HOOK_BITBLT | HOOK_STRETCHBLT | HOOK_COPYBITS | HOOK_STRETCHBLTROP;
 
-class PrinterDrawTest : public ::testing::Test {
+class PrinterDrawTest : public FakeDrawPrinterTest {
  protected:
-  void SetUp() override {
-    KFakeReset();
-    const std::string folder = machine_.host(kDriverFolderHost);
-    std::filesystem::create_directories(folder);
-    for (const char* lib : {"KDRAWUM.DLL", "KFAKEUI0.DLL"})
-      std::filesystem::copy_file(std::string(KFAKE_FIXTURE_DIR) + "/" + lib, folder + "/" + lib,
-                                 std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(TestMachine::WriteFile(folder + "/KDRAW.DAT", "drawing printer\r\n"));
-    platform::spooler::PrinterInstall install;
-    install.printerName = kPrinter;
-    install.driverName = u"KDraw Driver";
-    install.driverFile = u"KDRAWUM.DLL";
-    install.configFile = u"KFAKEUI0.DLL";
-    install.dataFile = u"KDRAW.DAT";
-    ASSERT_EQ(platform::spooler::InstallPrinter(install), static_cast<DWORD>(ERROR_SUCCESS));
-  }
-
   // A DC on a started page, with the driver announcing `hooks` and `caps`.
   HDC Open(FLONG hooks, FLONG caps = GCAPS_BEZIERS | GCAPS_GEOMETRICWIDE) {
     KFakeSet("draw.hooks", static_cast<long>(hooks));
     KFakeSet("draw.caps", static_cast<long>(caps));
-    HDC dc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
-    EXPECT_NE(dc, nullptr);
-    DOCINFOW info{sizeof info, u"Drawing", u"C:\\draw.prn", nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &info), 0);
-    EXPECT_GT(StartPage(dc), 0);
-    return dc;
+    return OpenDocument(u"Drawing", u"C:\\draw.prn");
   }
-  void Close(HDC dc) {
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    EXPECT_TRUE(DeleteDC(dc));
-  }
-
-  // The driver calls that `draw` makes.
-  std::vector<std::string> Calls(HDC dc, const std::function<void(HDC)>& draw) {
-    const size_t before = KFakeLineCount();
-    draw(dc);
-    auto log = KFakeLog();
-    return std::vector<std::string>(log.begin() + static_cast<ptrdiff_t>(before), log.end());
-  }
-
-  // The colour (0xRRGGBB) of the driver surface's pixel.
-  static ULONG Pixel(HDC hdc, LONG x, LONG y) {
-    auto dc = platform::gdi::ReferenceDc(hdc);
-    auto surface = platform::engine::SurfaceFromObject(dc->pdev.surface);
-    const BYTE* p = surface->Row(y) + x * 3;
-    return static_cast<ULONG>(p[2]) << 16 | static_cast<ULONG>(p[1]) << 8 | p[0];
-  }
-  static size_t Count(HDC hdc, ULONG color, RECT area) {
-    size_t n = 0;
-    for (LONG y = area.top; y < area.bottom; ++y)
-      for (LONG x = area.left; x < area.right; ++x) n += Pixel(hdc, x, y) == color;
-    return n;
-  }
-
-  TestMachine machine_;
 };
 
 std::string Joined(const std::vector<std::string>& lines) {

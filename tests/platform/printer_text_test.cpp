@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "fake_draw_printer.h"
 #include "fake_ddi_record.h"
 #include "gdi/printer_dc.h"
 #include "spooler/spooler.h"
@@ -23,63 +24,14 @@ namespace {
 
 using testing_support::TestMachine;
 
-constexpr char kDriverFolderHost[] = "Windows/System32/spool/drivers/x64/3";
-constexpr char16_t kPrinter[] = u"KDraw Printer";
 constexpr FLONG kTextHooks = HOOK_TEXTOUT | HOOK_PAINT;
 
-class PrinterTextTest : public ::testing::Test {
+class PrinterTextTest : public FakeDrawPrinterTest {
  protected:
-  void SetUp() override {
-    KFakeReset();
-    const std::string folder = machine_.host(kDriverFolderHost);
-    std::filesystem::create_directories(folder);
-    for (const char* lib : {"KDRAWUM.DLL", "KFAKEUI0.DLL"})
-      std::filesystem::copy_file(std::string(KFAKE_FIXTURE_DIR) + "/" + lib, folder + "/" + lib,
-                                 std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(TestMachine::WriteFile(folder + "/KDRAW.DAT", "drawing printer\r\n"));
-    platform::spooler::PrinterInstall install;
-    install.printerName = kPrinter;
-    install.driverName = u"KDraw Driver";
-    install.driverFile = u"KDRAWUM.DLL";
-    install.configFile = u"KFAKEUI0.DLL";
-    install.dataFile = u"KDRAW.DAT";
-    ASSERT_EQ(platform::spooler::InstallPrinter(install), static_cast<DWORD>(ERROR_SUCCESS));
-  }
-
   HDC Open(FLONG hooks) {
     KFakeSet("draw.hooks", static_cast<long>(hooks));
-    HDC dc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, nullptr);
-    EXPECT_NE(dc, nullptr);
-    DOCINFOW info{sizeof info, u"Text", u"C:\\text.prn", nullptr, 0};
-    EXPECT_GT(StartDocW(dc, &info), 0);
-    EXPECT_GT(StartPage(dc), 0);
-    return dc;
+    return OpenDocument(u"Text", u"C:\\text.prn");
   }
-  void Close(HDC dc) {
-    EXPECT_GT(EndPage(dc), 0);
-    EXPECT_GT(EndDoc(dc), 0);
-    EXPECT_TRUE(DeleteDC(dc));
-  }
-  std::vector<std::string> Calls(HDC dc, const std::function<void(HDC)>& draw) {
-    const size_t before = KFakeLineCount();
-    draw(dc);
-    auto log = KFakeLog();
-    return std::vector<std::string>(log.begin() + static_cast<ptrdiff_t>(before), log.end());
-  }
-  static ULONG Pixel(HDC hdc, LONG x, LONG y) {
-    auto dc = platform::gdi::ReferenceDc(hdc);
-    auto surface = platform::engine::SurfaceFromObject(dc->pdev.surface);
-    const BYTE* p = surface->Row(y) + x * 3;
-    return static_cast<ULONG>(p[2]) << 16 | static_cast<ULONG>(p[1]) << 8 | p[0];
-  }
-  static size_t Count(HDC hdc, ULONG color, RECT area) {
-    size_t n = 0;
-    for (LONG y = area.top; y < area.bottom; ++y)
-      for (LONG x = area.left; x < area.right; ++x) n += Pixel(hdc, x, y) == color;
-    return n;
-  }
-
-  TestMachine machine_;
 };
 
 HFONT Font(int height, const char16_t* face, int escapement = 0, bool underline = false) {
