@@ -2,12 +2,3 @@
 // the text route reports the glyphs left over and GDI draws them itself.
 #include "text/text_fallbacks.h"
 
-BOOL TextOutDownloadedFont(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX,
-                           BYTE*) {
-  return FALSE;
-}
-
-BOOL TextOutAsBitmap(SURFOBJ*, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*, MIX,
-                     BYTE*) {
-  return FALSE;
-}
