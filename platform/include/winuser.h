@@ -1225,4 +1225,60 @@ int WINAPI GetSystemMetrics(int nIndex);
 #define WC_COMBOBOX  TEXT("ComboBox")
 #define WC_SCROLLBAR TEXT("ScrollBar")
 
+// ---- mouse tracking (the record of user32's TrackMouseEvent, which callers bind at run time) ----
+#define TME_HOVER  0x00000001
+#define TME_LEAVE  0x00000002
+#define TME_CANCEL 0x80000000
+
+typedef struct tagTRACKMOUSEEVENT {
+  DWORD cbSize;
+  DWORD dwFlags;
+  HWND  hwndTrack;
+  DWORD dwHoverTime;
+} TRACKMOUSEEVENT, *LPTRACKMOUSEEVENT;
+
+#ifdef __cplusplus
+static_assert(sizeof(TRACKMOUSEEVENT) == 24 && offsetof(TRACKMOUSEEVENT, hwndTrack) == 8);
+#endif
+
+// ---- menus (popup menus: built, tracked and answered by the scripted user) ----
+#define MF_STRING     0x00000000L
+#define MF_ENABLED    0x00000000L
+#define MF_GRAYED     0x00000001L
+#define MF_DISABLED   0x00000002L
+#define MF_CHECKED    0x00000008L
+#define MF_POPUP      0x00000010L
+#define MF_SEPARATOR  0x00000800L
+#define MF_BYCOMMAND  0x00000000L
+#define MF_BYPOSITION 0x00000400L
+
+#define TPM_LEFTALIGN   0x0000L
+#define TPM_RIGHTBUTTON 0x0002L
+#define TPM_NONOTIFY    0x0080L
+#define TPM_RETURNCMD   0x0100L
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+HMENU WINAPI CreatePopupMenu(void);
+HMENU WINAPI CreateMenu(void);
+BOOL WINAPI DestroyMenu(HMENU hMenu);
+BOOL WINAPI IsMenu(HMENU hMenu);
+BOOL WINAPI AppendMenuW(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCWSTR lpNewItem);
+int WINAPI GetMenuItemCount(HMENU hMenu);
+UINT WINAPI GetMenuItemID(HMENU hMenu, int nPos);
+int WINAPI GetMenuStringW(HMENU hMenu, UINT uIDItem, LPWSTR lpString, int cchMax, UINT flags);
+// Shows the popup menu at the screen point until an item is chosen or the menu is dismissed.
+// The chosen item's id is returned with TPM_RETURNCMD, else posted to hWnd as WM_COMMAND (unless
+// TPM_NONOTIFY) and TRUE returned; 0 when the menu was dismissed.
+BOOL WINAPI TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT* prcRect);
+
+#ifdef __cplusplus
+}
+#endif
+
+#define AppendMenu AppendMenuW
+#define GetMenuString GetMenuStringW
+
 #endif  // RC_INVOKED

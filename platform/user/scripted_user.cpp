@@ -17,6 +17,7 @@ thread_local ScriptedUser* t_script = nullptr;
 thread_local std::vector<MessageBoxRecord> t_unscripted;
 thread_local bool t_shift = false;
 thread_local bool t_alt = false;
+thread_local bool t_ctrl = false;
 
 std::u16string FromUtf8(const std::string& s) {
   std::u16string out;
@@ -119,7 +120,8 @@ std::u16string WithoutMnemonic(const std::u16string& s) {
 
 std::string Describe(const ScriptStep& step) {
   static const char* const kNames[] = {"page", "click", "type", "pick", "dblclick", "track", "scroll", "key",
-                                       "answer", "file", "color", "dismiss", "wait", "paint", "close", "rclick", "hover"};
+                                       "answer", "file", "color", "dismiss", "wait", "paint", "close", "rclick", "hover",
+                                       "menu", "press", "release"};
   std::string s = kNames[static_cast<int>(step.kind)];
   if (step.id >= 0) s += " " + std::to_string(step.id);
   if (!step.caption.empty()) s += " \"" + ToUtf8(step.caption) + "\"";
@@ -261,6 +263,12 @@ bool TakeCommonDialogAnswer(const char* kind, std::u16string* file, COLORREF* co
   return t_script->AnswerCommonDialog(kind, file, color);
 }
 
+bool TakePopupMenuAnswer(const std::vector<PopupMenuItem>& items, UINT* chosen) {
+  *chosen = 0;
+  if (!t_script) return false;
+  return t_script->AnswerPopupMenu(items, chosen);
+}
+
 // ---- parsing ----
 
 bool ScriptedUser::ParseFile(const std::string& hostPath, std::string* error) {
@@ -369,6 +377,24 @@ bool ScriptedUser::Parse(const std::string& utf8, std::string* error) {
     } else if (verb == "rclick" || verb == "hover") {
       step.kind = verb == "rclick" ? ScriptStep::Kind::kRightClick : ScriptStep::Kind::kHover;
       if (!target(1) || w.size() != 2) return bad(verb + " takes a control id or a quoted caption");
+    } else if (verb == "press") {
+      step.kind = ScriptStep::Kind::kPress;
+      if (!target(1) || w.size() > 3) return bad("press takes a control and the keys held (ctrl, shift, ctrl+shift)");
+      if (w.size() == 3) {
+        if (w[2] != "ctrl" && w[2] != "shift" && w[2] != "ctrl+shift") return bad("unknown keys " + w[2]);
+        step.text = FromUtf8(w[2]);
+      }
+    } else if (verb == "release") {
+      step.kind = ScriptStep::Kind::kRelease;
+      if (!target(1) || w.size() > 3 || (w.size() == 3 && w[2] != "outside"))
+        return bad("release takes a control and, after moving off it, outside");
+      if (w.size() == 3) step.text = u"outside";
+    } else if (verb == "menu") {
+      step.kind = ScriptStep::Kind::kMenu;
+      if (w.size() != 2) return bad("menu takes an item id, a quoted item text or cancel");
+      if (q[1]) step.text = FromUtf8(w[1]);
+      else if (w[1] == "cancel") step.number = 0;
+      else if (!ParseNumber(w[1], &step.number) || step.number < 0) return bad("bad menu item " + w[1]);
     } else if (verb == "close") {
       step.kind = ScriptStep::Kind::kClose;
     } else {
@@ -413,6 +439,12 @@ ScriptedUser& ScriptedUser::Paint(const std::string& png) { KELV_STEP(kPaint, s.
 ScriptedUser& ScriptedUser::Close() { KELV_STEP(kClose); }
 ScriptedUser& ScriptedUser::RightClick(int id) { KELV_STEP(kRightClick, s.id = id); }
 ScriptedUser& ScriptedUser::Hover(int id) { KELV_STEP(kHover, s.id = id); }
+ScriptedUser& ScriptedUser::Press(int id, const std::u16string& keys) { KELV_STEP(kPress, s.id = id; s.text = keys); }
+ScriptedUser& ScriptedUser::Release(int id, bool outside) {
+  KELV_STEP(kRelease, s.id = id; if (outside) s.text = u"outside");
+}
+ScriptedUser& ScriptedUser::Menu(int id) { KELV_STEP(kMenu, s.number = id); }
+ScriptedUser& ScriptedUser::Menu(const std::u16string& text) { KELV_STEP(kMenu, s.text = text); }
 
 #undef KELV_STEP
 
@@ -444,6 +476,9 @@ bool ScriptedUser::Execute(const ScriptStep& step, HWND modal) {
     case K::kColor:
     case K::kDismiss:
       Fail(&step, "no common dialog is open");
+      return false;
+    case K::kMenu:
+      Fail(&step, "no popup menu is open");
       return false;
     case K::kWait:
       std::this_thread::sleep_for(std::chrono::milliseconds(step.number));
@@ -509,6 +544,30 @@ bool ScriptedUser::Execute(const ScriptStep& step, HWND modal) {
       POINT p{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
       ClientToScreen(c, &p);
       SendMessageW(c, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c), MAKELPARAM(p.x, p.y));
+      return true;
+    }
+    case K::kPress: {
+      // The keys are held while the button goes down; the control may capture the mouse.
+      t_ctrl = step.text.find(u"ctrl") != std::u16string::npos;
+      t_shift = step.text.find(u"shift") != std::u16string::npos;
+      WPARAM keys = MK_LBUTTON | (t_ctrl ? MK_CONTROL : 0) | (t_shift ? MK_SHIFT : 0);
+      SendMessageW(c, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(GetAncestor(c, GA_ROOT)), 0);
+      SendMessageW(c, WM_LBUTTONDOWN, keys, Center(c));
+      t_ctrl = t_shift = false;
+      return true;
+    }
+    case K::kRelease: {
+      // The mouse goes to the window that captured it (else the control), in its coordinates;
+      // "outside" first moves it below and right of the control.
+      RECT r;
+      GetClientRect(c, &r);
+      POINT p = step.text.empty() ? POINT{r.right / 2, r.bottom / 2} : POINT{r.right + 8, r.bottom + 8};
+      HWND target = GetCapture();
+      if (!target || !IsWindow(target)) target = c;
+      if (target != c) MapWindowPoints(c, target, &p, 1);
+      LPARAM at = MAKELPARAM(p.x, p.y);
+      if (!step.text.empty()) SendMessageW(target, WM_MOUSEMOVE, MK_LBUTTON, at);
+      SendMessageW(target, WM_LBUTTONUP, 0, at);
       return true;
     }
     case K::kHover: {
@@ -691,6 +750,36 @@ bool ScriptedUser::AnswerCommonDialog(const char* kind, std::u16string* file, CO
   return true;
 }
 
+bool ScriptedUser::AnswerPopupMenu(const std::vector<PopupMenuItem>& items, UINT* chosen) {
+  PopupMenuRecord record;
+  for (const PopupMenuItem& item : items) record.items.push_back(item.separator ? std::u16string() : item.text);
+  *chosen = 0;
+  if (failed() || next_ >= steps_.size() || steps_[next_].kind != ScriptStep::Kind::kMenu) {
+    Fail(next_ < steps_.size() ? &steps_[next_] : nullptr, "a popup menu came that the script does not answer");
+    menus_.push_back(record);
+    return false;
+  }
+  const ScriptStep step = steps_[next_++];
+  log_.push_back(Describe(step));
+  if (step.text.empty() && step.number == 0) {
+    menus_.push_back(record);
+    return true;
+  }
+  for (const PopupMenuItem& item : items) {
+    if (item.separator || !item.enabled) continue;
+    if (step.text.empty() ? item.id == static_cast<UINT>(step.number)
+                          : WithoutMnemonic(item.text) == WithoutMnemonic(step.text)) {
+      *chosen = item.id;
+      record.chosen = item.id;
+      menus_.push_back(record);
+      return true;
+    }
+  }
+  Fail(&step, "the popup menu has no such item that can be chosen");
+  menus_.push_back(record);
+  return false;
+}
+
 }  // namespace platform::user
 
 using namespace platform::user;
@@ -699,6 +788,7 @@ extern "C" {
 
 SHORT WINAPI GetKeyState(int key) {
   if (key == VK_SHIFT) return t_shift ? static_cast<SHORT>(0x8000) : 0;
+  if (key == VK_CONTROL) return t_ctrl ? static_cast<SHORT>(0x8000) : 0;
   if (key == VK_MENU) return t_alt ? static_cast<SHORT>(0x8000) : 0;
   return 0;
 }

@@ -24,6 +24,9 @@
 //   dismiss                          cancel the next common dialog
 //   wait 100                         let 100 ms pass (timers fire)
 //   paint "file.png"                 paint the front window into a PNG file
+//   press 1001 | press 30 ctrl+shift press the left button on a control and hold it (with keys held)
+//   release 1001 | release 1001 outside   let the button go over the control, or after moving off it
+//   menu 20 | menu "Border" | menu cancel   choose an item of the next popup menu, or dismiss it
 //   close                            close the front window with its close box
 #pragma once
 
@@ -37,7 +40,7 @@ namespace platform::user {
 struct ScriptStep {
   enum class Kind {
     kPage, kClick, kType, kPick, kDoubleClick, kTrack, kScroll, kKey, kAnswer, kFile, kColor, kDismiss,
-    kWait, kPaint, kClose, kRightClick, kHover
+    kWait, kPaint, kClose, kRightClick, kHover, kMenu, kPress, kRelease
   };
   Kind kind = Kind::kClick;
   int id = -1;                // the control id (or the page index); -1 when named by caption
@@ -52,6 +55,19 @@ struct MessageBoxRecord {
   std::u16string text;
   UINT type = 0;
   int answer = 0;
+};
+
+// One item of a popup menu as a person sees it.
+struct PopupMenuItem {
+  UINT id = 0;
+  std::u16string text;
+  bool separator = false;
+  bool enabled = true;
+};
+
+struct PopupMenuRecord {
+  std::vector<std::u16string> items;  // the texts, an empty text for a separator
+  UINT chosen = 0;                    // 0: dismissed
 };
 
 struct CommonDialogRecord {
@@ -91,6 +107,12 @@ class ScriptedUser {
   ScriptedUser& Close();
   ScriptedUser& RightClick(int id);
   ScriptedUser& Hover(int id);
+  // `keys`: "", "ctrl", "shift" or "ctrl+shift", held while the button goes down.
+  ScriptedUser& Press(int id, const std::u16string& keys = u"");
+  ScriptedUser& Release(int id, bool outside = false);
+  // The item of the next popup menu by id (0 dismisses the menu) or by text.
+  ScriptedUser& Menu(int id);
+  ScriptedUser& Menu(const std::u16string& text);
   ScriptedUser& Add(const ScriptStep& step);
 
   bool failed() const { return !failure_.empty(); }
@@ -98,6 +120,7 @@ class ScriptedUser {
   size_t remaining() const { return steps_.size() - next_; }
   const std::vector<MessageBoxRecord>& messageBoxes() const { return boxes_; }
   const std::vector<CommonDialogRecord>& commonDialogs() const { return dialogs_; }
+  const std::vector<PopupMenuRecord>& popupMenus() const { return menus_; }
   // One line per step taken ("click 1001"), for reports and failures.
   const std::vector<std::string>& log() const { return log_; }
 
@@ -115,6 +138,8 @@ class ScriptedUser {
   int AnswerMessageBox(HWND owner, const std::u16string& text, const std::u16string& caption, UINT type);
   // The answer of a common dialog of `kind`: true with the file or colour, false for cancel.
   bool AnswerCommonDialog(const char* kind, std::u16string* file, COLORREF* color);
+  // The item chosen from a popup menu: true with its id (0 when the menu is dismissed).
+  bool AnswerPopupMenu(const std::vector<PopupMenuItem>& items, UINT* chosen);
   void Fail(const ScriptStep* step, const std::string& why);
 
  private:
@@ -124,6 +149,7 @@ class ScriptedUser {
   std::string failure_;
   std::vector<MessageBoxRecord> boxes_;
   std::vector<CommonDialogRecord> dialogs_;
+  std::vector<PopupMenuRecord> menus_;
   std::vector<std::string> log_;
   std::string pageFolder_;
   std::vector<std::string> painted_;
@@ -151,6 +177,10 @@ std::vector<MessageBoxRecord> TakeUnscriptedMessageBoxes();
 // For the common dialogs (platform/user): their answer from the script. Without a script the
 // dialog is cancelled. `kind` is "open", "save", "color" or "font".
 bool TakeCommonDialogAnswer(const char* kind, std::u16string* file, COLORREF* color);
+
+// For TrackPopupMenu: the item chosen, 0 when the menu is dismissed. Without a script the menu
+// is dismissed (false).
+bool TakePopupMenuAnswer(const std::vector<PopupMenuItem>& items, UINT* chosen);
 
 // Paints a top-level window and all its children into a PNG file (window_paint.cpp), or into a
 // new 32-bit bitmap of the window's size (the caller deletes it).

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""Draws the pictures of the user-interface dialog library as 8-bit palette BMP files.
+
+The pictures are kept in the source tree beside this script (it is run by hand when a picture
+changes, not by the build):
+  page_first_color.bmp ... page_other_mono_land.bmp   the layout preview's page pictures
+  duplex_none.bmp, duplex_long.bmp, duplex_short.bmp  the Setup page's duplex pictures
+  web_link.bmp                                        the pages' web-link picture
+Magenta (0xFF00FF) is the transparent colour of the bitmap control's pictures.
+
+Usage: make_pictures.py [output folder]
+"""
+import os
+import struct
+import sys
+
+# The palette every picture shares: index -> (red, green, blue).
+PALETTE = [
+    (255, 255, 255),  # 0 white
+    (0, 0, 0),        # 1 black
+    (128, 128, 128),  # 2 grey
+    (192, 192, 192),  # 3 light grey
+    (40, 90, 190),    # 4 blue
+    (210, 50, 40),    # 5 red
+    (40, 160, 70),    # 6 green
+    (240, 190, 30),   # 7 yellow
+    (255, 0, 255),    # 8 magenta: transparent
+    (96, 96, 96),     # 9 dark grey
+    (160, 200, 240),  # 10 light blue
+]
+WHITE, BLACK, GREY, LIGHT, BLUE, RED, GREEN, YELLOW, CLEAR, DARK, SKY = range(11)
+# The monochrome pictures take each colour's grey.
+MONO = {BLUE: DARK, RED: GREY, GREEN: GREY, YELLOW: LIGHT, SKY: LIGHT}
+
+
+class Picture:
+    def __init__(self, width, height, fill):
+        self.width, self.height = width, height
+        self.pixels = [[fill] * width for _ in range(height)]
+
+    def box(self, x0, y0, x1, y1, colour):
+        """Fills x0..x1-1, y0..y1-1."""
+        for y in range(max(0, y0), min(self.height, y1)):
+            for x in range(max(0, x0), min(self.width, x1)):
+                self.pixels[y][x] = colour
+
+    def frame(self, x0, y0, x1, y1, colour):
+        self.box(x0, y0, x1, y0 + 1, colour)
+        self.box(x0, y1 - 1, x1, y1, colour)
+        self.box(x0, y0, x0 + 1, y1, colour)
+        self.box(x1 - 1, y0, x1, y1, colour)
+
+    def mono(self):
+        for row in self.pixels:
+            for x, c in enumerate(row):
+                row[x] = MONO.get(c, c)
+        return self
+
+    def write(self, path):
+        stride = (self.width + 3) & ~3
+        colours = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE)
+        rows = b"".join(bytes(row) + b"\0" * (stride - self.width) for row in reversed(self.pixels))
+        offset = 14 + 40 + len(colours)
+        header = struct.pack("<2sIHHI", b"BM", offset + len(rows), 0, 0, offset)
+        info = struct.pack("<IiiHHIIiiII", 40, self.width, self.height, 1, 8, 0, len(rows), 3780, 3780,
+                           len(PALETTE), len(PALETTE))
+        with open(path, "wb") as out:
+            out.write(header + info + colours + rows)
+
+
+def page(width, height, first):
+    """A printed page: a title bar and a picture on the first page, text lines on every page."""
+    p = Picture(width, height, WHITE)
+    m = max(3, width // 10)
+    y = m
+    if first:
+        p.box(m, y, width - m, y + height // 10, BLUE)
+        y += height // 10 + 3
+        half = (width - 2 * m) // 2
+        p.box(m, y, m + half - 1, y + height // 4, SKY)
+        p.box(m + 2, y + height // 8, m + half - 3, y + height // 4 - 2, GREEN)
+        p.box(m + half // 2, y + 2, m + half // 2 + 4, y + 6, YELLOW)
+        for k in range(0, height // 4, 4):
+            p.box(m + half + 2, y + k, width - m, y + k + 2, GREY)
+        y += height // 4 + 4
+    else:
+        p.box(m, y, width // 2, y + 3, DARK)
+        y += 7
+    while y + 2 < height - m:
+        end = width - m if (y // 4) % 5 else width - m - width // 4
+        p.box(m, y, end, y + 2, GREY)
+        y += 4
+    if not first:
+        p.box(width - m - width // 3, height - m - height // 5, width - m, height - m - 1, RED)
+    return p
+
+
+def sheet(p, x, y, w, h, colour):
+    p.box(x, y, x + w, y + h, WHITE)
+    p.frame(x, y, x + w, y + h, BLACK)
+    for k in range(y + 4, y + h - 4, 4):
+        p.box(x + 4, k, x + w - 4, k + 2, colour)
+
+
+def duplex(kind):
+    """One sheet (no duplex), or a sheet turned over its long (left) or short (top) edge."""
+    p = Picture(48, 48, CLEAR)
+    if kind == "none":
+        sheet(p, 12, 6, 26, 36, GREY)
+        return p
+    sheet(p, 20, 12, 24, 32, LIGHT)
+    sheet(p, 4, 4, 24, 32, GREY)
+    if kind == "long":
+        # The arrow turns the sheet over its left edge.
+        p.box(30, 38, 44, 40, RED)
+        p.box(30, 36, 32, 42, RED)
+        p.box(42, 38, 44, 46, RED)
+    else:
+        p.box(36, 4, 38, 10, RED)
+        p.box(34, 4, 40, 6, RED)
+        p.box(36, 8, 46, 10, RED)
+    return p
+
+
+def web_link():
+    p = Picture(16, 16, CLEAR)
+    for y in range(16):
+        for x in range(16):
+            if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 56:
+                p.pixels[y][x] = BLUE
+    p.box(2, 7, 14, 8, WHITE)
+    p.box(7, 1, 8, 15, WHITE)
+    p.box(5, 4, 11, 5, SKY)
+    p.box(5, 11, 11, 12, SKY)
+    return p
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    portrait, landscape = (42, 60), (60, 42)
+    pictures = {}
+    for first, name in ((True, "first"), (False, "other")):
+        for land, suffix in ((False, ""), (True, "_land")):
+            w, h = landscape if land else portrait
+            pictures[f"page_{name}_color{suffix}"] = page(w, h, first)
+            pictures[f"page_{name}_mono{suffix}"] = page(w, h, first).mono()
+    for kind in ("none", "long", "short"):
+        pictures[f"duplex_{kind}"] = duplex(kind)
+    pictures["web_link"] = web_link()
+    for name, picture in pictures.items():
+        picture.write(os.path.join(folder, name + ".bmp"))
+
+
+if __name__ == "__main__":
+    main()
