@@ -18,6 +18,7 @@ struct GlyphSource {
   FontFileReader readFile;
   std::vector<BYTE> file;
   bool fileRead = false;
+  ULONG glyphHandleCount = 0;  // handles 0 .. count - 1
   std::map<HGLYPH, std::unique_ptr<GlyphImage>> images;  // rendered once, kept while attached
 };
 
@@ -66,6 +67,12 @@ void AttachGlyphSource(FONTOBJ* font, GlyphRenderer render, FontFileReader readF
 void DetachGlyphSource(FONTOBJ* font) {
   std::lock_guard<std::mutex> g(Registry().lock);
   Registry().fonts.erase(font);
+}
+
+void SetGlyphHandleCount(FONTOBJ* font, ULONG count) {
+  std::lock_guard<std::mutex> g(Registry().lock);
+  auto found = Registry().fonts.find(font);
+  if (found != Registry().fonts.end()) found->second->glyphHandleCount = count;
 }
 
 StringObject::StringObject(std::vector<GLYPHPOS> glyphs, std::u16string text, DWORD codePage, FLONG accel,
@@ -148,6 +155,15 @@ extern "C" PVOID APIENTRY FONTOBJ_pvTrueTypeFontFile(FONTOBJ* pfo, ULONG* pcjFil
   }
   if (pcjFile) *pcjFile = static_cast<ULONG>(found->second->file.size());
   return found->second->file.data();
+}
+
+extern "C" ULONG APIENTRY FONTOBJ_cGetAllGlyphHandles(FONTOBJ* pfo, HGLYPH* phg) {
+  std::lock_guard<std::mutex> g(Registry().lock);
+  auto found = Registry().fonts.find(pfo);
+  if (found == Registry().fonts.end()) return 0;
+  const ULONG count = found->second->glyphHandleCount;
+  for (ULONG i = 0; phg != nullptr && i < count; ++i) phg[i] = i;
+  return count;
 }
 
 namespace {

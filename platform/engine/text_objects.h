@@ -32,6 +32,9 @@ using FontFileReader = std::function<std::vector<BYTE>()>;
 // From now on the font object's glyphs come from `render` and its file from `readFile` (may be null).
 void AttachGlyphSource(FONTOBJ* font, GlyphRenderer render, FontFileReader readFile);
 void DetachGlyphSource(FONTOBJ* font);
+// The font object's glyph handles are 0 .. count - 1 (the glyph indexes of a TrueType face), as
+// FONTOBJ_cGetAllGlyphHandles reports them; call after AttachGlyphSource.
+void SetGlyphHandleCount(FONTOBJ* font, ULONG count);
 
 // The STROBJ of one call; the record stays valid while the object lives.
 class StringObject final {

@@ -241,6 +241,7 @@ bool PrinterTextOut(DeviceContext& any, int x, int y, UINT options, const RECT* 
     engine::AttachGlyphSource(
         &font, [kept, a](HGLYPH hg, engine::GlyphImage* out) { return RenderGlyph(kept, a, hg, out); },
         [kept]() { return FileOf(kept); });
+    engine::SetGlyphHandleCount(&font, static_cast<ULONG>(std::max<FT_Long>(0, kept->face->num_glyphs)));
     // ETO_CLIPPED: the DC's clip cut to the caller's rectangle.
     std::unique_ptr<engine::Clip> cut;
     CLIPOBJ* clip = o.clip;
