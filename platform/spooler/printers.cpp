@@ -78,8 +78,10 @@ size_t RecordSize(DWORD level) {
   }
 }
 
-// A printer as read for the PRINTER_INFO levels: its record and, for level 9, the caller's own
-// default device mode.
+// A printer as read for the PRINTER_INFO levels: its record and, for levels 2 and 9, the
+// caller's own default device mode. Level 2 answers the user's own printing defaults where the
+// user has saved some (SetPrinterW level 9), else the printer's (level 8), as Windows does; level
+// 9 answers only the user's own.
 struct PrinterView {
   PrinterRecord record;
   std::vector<BYTE> userDevMode;
@@ -106,7 +108,7 @@ void LayOut(Packer& p, DWORD level, size_t index, const PrinterView& v) {
       i.pDriverName = p.String(r.driver);
       i.pComment = p.String(r.comment);
       i.pLocation = p.String(r.location);
-      i.pDevMode = p.DevMode(r.devMode);
+      i.pDevMode = p.DevMode(v.userDevMode.empty() ? r.devMode : v.userDevMode);
       i.pSepFile = p.String(r.sepFile);
       i.pPrintProcessor = p.String(r.printProcessor);
       i.pDatatype = p.String(r.datatype);
@@ -306,7 +308,7 @@ extern "C" BOOL WINAPI GetPrinterW(HANDLE hPrinter, DWORD Level, LPBYTE pPrinter
   {
     SpoolerLock lock(false);
     if (!ReadPrinter(h->printer(), &view[0].record)) return Fail(ERROR_PRINTER_DELETED);
-    if (Level == 9) ReadUserDevMode(view[0].record.name, &view[0].userDevMode);
+    if (Level == 2 || Level == 9) ReadUserDevMode(view[0].record.name, &view[0].userDevMode);
   }
   return PackPrinters(Level, view, pPrinter, cbBuf, pcbNeeded);
 }
@@ -325,6 +327,7 @@ extern "C" BOOL WINAPI EnumPrintersW(DWORD Flags, LPWSTR Name, DWORD Level, LPBY
       PrinterView v;
       if (!ReadPrinter(name, &v.record)) continue;
       if ((Flags & PRINTER_ENUM_SHARED) && !(v.record.attributes & PRINTER_ATTRIBUTE_SHARED)) continue;
+      if (Level == 2) ReadUserDevMode(v.record.name, &v.userDevMode);
       views.push_back(std::move(v));
     }
   }

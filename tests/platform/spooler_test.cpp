@@ -211,14 +211,14 @@ TEST_F(Spooler, EveryPrinterLevelPacksItsRecordInsideTheBuffer) {
          EXPECT_EQ(r.DefaultPriority, 1u);
          EXPECT_EQ(r.Status, 0u);
          EXPECT_EQ(r.cJobs, 0u);
-         // The printer's own default, 8-byte aligned inside the buffer, byte for byte.
+         // The user's own default (set above), 8-byte aligned inside the buffer, byte for byte.
          ASSERT_NE(r.pDevMode, nullptr);
-         ASSERT_TRUE(a.Holds(r.pDevMode, devMode_.size()));
+         ASSERT_TRUE(a.Holds(r.pDevMode, mine.size()));
          EXPECT_EQ(a.Offset(r.pDevMode) % 8, 0u);
-         EXPECT_EQ(memcmp(r.pDevMode, devMode_.data(), devMode_.size()), 0);
+         EXPECT_EQ(memcmp(r.pDevMode, mine.data(), mine.size()), 0);
          DWORD strings = Bytes(name) * 1 + Bytes(u"") * 3 + Bytes(port) + Bytes(driver) + Bytes(comment) +
                          Bytes(u"Room 2") + Bytes(u"winprint") + Bytes(u"RAW");
-         DWORD tight = 136 + strings + static_cast<DWORD>(devMode_.size());
+         DWORD tight = 136 + strings + static_cast<DWORD>(mine.size());
          EXPECT_GE(a.size, tight);
          EXPECT_LT(a.size, tight + 8) << "more than the alignment of the device mode";
        }},
@@ -560,11 +560,37 @@ TEST_F(Spooler, EachUserHasAnOwnDefaultDeviceMode) {
                                   reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra)
               : std::vector<BYTE>();
   };
+  // Level 2 answers the user's own default where there is one, else the printer's.
+  auto level2 = [&](HANDLE p) {
+    Answer a = FetchPrinter(p, 2);
+    const DEVMODEW* dm = a.data ? a.Record<PRINTER_INFO_2W>().pDevMode : nullptr;
+    return dm ? std::vector<BYTE>(reinterpret_cast<const BYTE*>(dm),
+                                  reinterpret_cast<const BYTE*>(dm) + dm->dmSize + dm->dmDriverExtra)
+              : std::vector<BYTE>();
+  };
   EXPECT_TRUE(level9(h).empty()) << "no own default yet";
+  EXPECT_EQ(level2(h), devMode_);
   std::vector<BYTE> mine = SampleDevMode(kDriverExtra, 7);
   PRINTER_INFO_9W nine{AsDevMode(mine)};
   ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&nine), 0)) << GetLastError();
   EXPECT_EQ(level9(h), mine);
+  EXPECT_EQ(level2(h), mine);
+  {
+    // Every printer listed at level 2 carries the user's own default too.
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> all(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, all.data(), needed, &needed, &count));
+    const auto* printers = reinterpret_cast<const PRINTER_INFO_2W*>(all.data());
+    bool seen = false;
+    for (DWORD i = 0; i < count; i++) {
+      if (std::u16string(printers[i].pPrinterName) != kPrinter) continue;
+      seen = true;
+      ASSERT_NE(printers[i].pDevMode, nullptr);
+      EXPECT_EQ(memcmp(printers[i].pDevMode, mine.data(), mine.size()), 0);
+    }
+    EXPECT_TRUE(seen);
+  }
   // The printer's default for everyone is another thing.
   Answer eight = FetchPrinter(h, 8);
   if (eight.data) {
@@ -573,12 +599,14 @@ TEST_F(Spooler, EachUserHasAnOwnDefaultDeviceMode) {
 
   setenv("PRINTHOST_USER", "bob", 1);
   EXPECT_TRUE(level9(h).empty()) << "another user sees the first user's default";
+  EXPECT_EQ(level2(h), devMode_);
   unsetenv("PRINTHOST_USER");
   EXPECT_EQ(level9(h), mine);
 
   nine.pDevMode = nullptr;  // removes the own default
   ASSERT_TRUE(SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&nine), 0));
   EXPECT_TRUE(level9(h).empty());
+  EXPECT_EQ(level2(h), devMode_);
 
   std::vector<BYTE> bad = SampleDevMode(0, 1);
   AsDevMode(bad)->dmSize = 300;
