@@ -491,20 +491,29 @@ def metrics_resource(font, m):
     return data
 
 
-def entry(name_offset, metrics, flags, style, typeface, symbol_set):
-    return struct.pack("<qHHHHIIqqqIIII8s", name_offset, 0, 0, metrics, 0, 0, flags, 0, 0, 0, 0,
-                       style, 0, typeface, symbol_set.encode("ascii"))
+def entry(name_offset, metrics, flags, style, typeface, symbol_set, width_offset=0, width_count=0):
+    return struct.pack("<qHHHHIIqqqIIII8s", name_offset, 0, 0, metrics, 0, 0, flags, 0, 0, width_offset,
+                       width_count, style, 0, typeface, symbol_set.encode("ascii"))
 
 
 def directory(entries_and_names):
+    """Entries, then their width tables (records of {code, advance, second}), then their names.
+
+    Each row of entries_and_names is (name, metrics id, flags, style, typeface, symbol set) and may
+    end with a list of width records."""
     n = len(entries_and_names)
-    entries, names = b"", b""
+    tables = b""
+    width_at = []
     for fields in entries_and_names:
-        name_offset = 72 * n + len(names)
+        widths = fields[6] if len(fields) > 6 else []
+        width_at.append((72 * n + len(tables), len(widths)) if widths else (0, 0))
+        tables += b"".join(struct.pack("<Hhh", *w) for w in sorted(widths))
+    entries, names = b"", b""
+    for fields, (at, count) in zip(entries_and_names, width_at):
+        entries += entry(72 * n + len(tables) + len(names), *fields[1:6], at, count)
         names += utf16z(fields[0])
-        entries += entry(name_offset, *fields[1:])
     assert len(entries) == 72 * n
-    body = entries + names
+    body = entries + tables + names
     return struct.pack("<II", n, len(body)) + body
 
 
@@ -530,7 +539,10 @@ def main():
             flags |= FIXED_SIZE
         if index >= LOOK_ALIKE_FROM:
             flags |= LOOK_ALIKE
-        rows.append((name, mid, flags, style, typeface, symbol_set))
+        # A fixed-pitch font's blank tells the printer the pitch to select it at: its width table
+        # holds that one record, the advance in the metrics' units (1000 an em).
+        widths = [(0x20, m.widths[0x20], 0)] if family_name in FIXED_PITCH else []
+        rows.append((name, mid, flags, style, typeface, symbol_set, widths))
         rc.append('%d 258 "metrics_%d.bin"' % (mid, mid))
     with open(os.path.join(out, "font_directory.bin"), "wb") as f:
         f.write(directory(rows))

@@ -16,6 +16,7 @@
 #include "raster/tiled_stretch.h"
 #include "record/render_device.h"
 #include "text/device_font_queries.h"
+#include "text/text_output.h"
 #include "vector/blit_dispatch.h"
 #include "vector/vector_blits.h"
 #include "vector/vector_paths.h"
@@ -51,23 +52,6 @@ BOOL WithScaledClip(RenderDevice* device, RECTL* destination, CLIPOBJ* clip, Wor
   return result;
 }
 
-// ---------------------------------------------------------------------------------------------
-// LATER: workers of the band pipeline, drawing, text and font code.
-// Until each arrives its entry refuses the call with the value that makes GDI fall back (FALSE,
-// 0, NULL) or fails the job step; the entries around them (guard, mode choice, shell cases) are
-// final. Each stand-in reads the surface's device first, as its worker will, so that a bad
-// surface fails here as it will there (the read is volatile so that it is really made).
-// ---------------------------------------------------------------------------------------------
-
-void ReadSurfaceDevice(const SURFOBJ* pso) {
-  const volatile DHPDEV* device = &pso->dhpdev;
-  (void)*device;
-}
-
-BOOL LaterDrawingWorker(SURFOBJ* pso) {
-  ReadSurfaceDevice(pso);
-  return FALSE;
-}
 
 
 }  // namespace
@@ -299,10 +283,10 @@ BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBr
 
 // ---- text and fonts ----
 
-BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ*, FONTOBJ*, CLIPOBJ*, RECTL*, RECTL*, BRUSHOBJ*, BRUSHOBJ*, POINTL*,
-                         MIX) {
+BOOL APIENTRY DrvTextOut(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* prclExtra, RECTL* prclOpaque,
+                         BRUSHOBJ* pboFore, BRUSHOBJ* pboOpaque, POINTL* pptlOrg, MIX mix) {
   return RunGuarded<BOOL>(CategoryOf(INDEX_DrvTextOut), kGuardTextOut, FALSE, [&]() -> BOOL {
-    return LaterDrawingWorker(pso);  // LATER: RenderTextOut
+    return RenderTextOut(pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix);
   });
 }
 

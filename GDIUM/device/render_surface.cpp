@@ -51,6 +51,8 @@ HSURF VectorEnableSurface(RenderDevice* device) {
   // Text state of the new surface.
   ZeroMemory(device->textRunState, sizeof(device->textRunState));
   device->labelMode = kLabelModeNone;
+  GetTextCaches(device)->scalableFontsEnabled = 0;  // "SB1;" and the "SD" selection go out again
+  GetTextCaches(device)->symbolSetCache = -1;
   device->softFontIds = 0;
 
   // The device surface, with the drawing calls the vector renderer hooks.

@@ -397,6 +397,7 @@ void WritePaperSideNotice(RenderDevice* device, LONG kind) {
   WriteSpoolStrings(device, "@PJL SET ZURNOTIFYPAPERSIDE=", value, nullptr);        // the side fed up
   WriteSpoolStrings(device, "@PJL ENTER LANGUAGE=PCL\n", nullptr, nullptr);         // back to PCL
   WritePclCommand(device, kPrefixPrinterReset, 0, nullptr, TRUE);                   // reset the printer
+  ResetFontSelection(device);  // the reset dropped the selected font and label mode
 }
 
 // The page rectangle of a poster tile: the printable area of the paper in the sheet's direction.

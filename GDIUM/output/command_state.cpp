@@ -1,6 +1,7 @@
 // Reset of the command state (see command_state.h).
 #include "output/command_state.h"
 
+#include "record/page_text_state.h"
 #include "record/render_device.h"
 
 void ResetGraphicsState(RenderDevice* device) {
@@ -37,4 +38,6 @@ void ResetGraphicsState(RenderDevice* device) {
   for (auto& row : s.penColors) {
     for (DWORD& entry : row) entry = kColorInvalid;
   }
+  // The next resident-font string is prepared again (its merge control was among the caches).
+  GetTextCaches(device)->lastFontMatched = 0;
 }

@@ -245,8 +245,6 @@ LONG GlyphWidth(const RenderDevice* device, ULONG iFace, const void* metrics, HG
   return width;
 }
 
-LONG FindSubstituteFontIndex(RenderDevice*, FONTOBJ*) { return -1; }  // LATER: the text output's substitution
-
 BOOL QueryDeviceAdvanceWidths(RenderDevice* device, FONTOBJ* pfo, ULONG iMode, HGLYPH* phg, PVOID pvWidths,
                               ULONG cGlyphs) {
   // 1.

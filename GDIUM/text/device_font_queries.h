@@ -38,6 +38,6 @@ FD_GLYPHSET* ConvertGlyphSetResource(const BYTE* data, DWORD size);
 // The smallest n with n * n >= a * a + b * b.
 ULONG IntegerHypot(LONG a, LONG b);
 
-// The 1-based index of the resident font that prints a TrueType font by substitution, or -1. The
-// text output owns the substitution table; until it arrives no TrueType font has a substitute.
+// The 1-based index of the resident font of the main directory that prints a TrueType font by
+// substitution (the text output's substitution lookup), or -1.
 LONG FindSubstituteFontIndex(RenderDevice* device, FONTOBJ* pfo);

@@ -133,9 +133,10 @@ const ExpectedFont kFonts[] = {
     {u"Arial Bold Italic", 94, 0x4C80, 0x0200, 16602, "19U", nullptr},
 };
 const DWORD kFontCount = sizeof(kFonts) / sizeof(kFonts[0]);
-// Header of the directory resource: 85 entries, 8860 bytes after the header, and the first
-// entry's name right after the entries.
-const DWORD kTableBytes = 8860;
+// Header of the directory resource: 85 entries, 8950 bytes after the header (the entries, the
+// one-record width tables of the 15 fixed-pitch fonts, then the names).
+const DWORD kTableBytes = 8950;
+const DWORD kWidthTableBytes = 15 * 6;
 
 class FontDirectoryTest : public testing::Test {
  protected:
@@ -164,7 +165,7 @@ class FontDirectoryTest : public testing::Test {
   static std::string Header() {
     std::string header(16, '\0');
     const DWORD count = kFontCount;
-    const ULONG64 firstName = 72ull * kFontCount;
+    const ULONG64 firstName = 72ull * kFontCount + kWidthTableBytes;
     std::memcpy(&header[0], &count, 4);
     std::memcpy(&header[4], &kTableBytes, 4);
     std::memcpy(&header[8], &firstName, 8);
@@ -243,8 +244,18 @@ TEST_F(FontDirectoryTest, SampleDataFileThroughThePrinter) {
     EXPECT_EQ(0, entry.codePage);
     EXPECT_EQ(0, entry.glyphSetId);
     EXPECT_EQ(0u, entry.vertical);
-    EXPECT_EQ(nullptr, entry.widthTable);
-    EXPECT_EQ(0u, entry.widthCount);
+    if ((want.flags & DEVICE_FONT_PROPORTIONAL) == 0) {
+      // A fixed-pitch font's width table gives its blank, whose advance sets the pitch.
+      ASSERT_EQ(1u, entry.widthCount);
+      ASSERT_NE(nullptr, entry.widthTable);
+      EXPECT_GE(reinterpret_cast<const BYTE*>(entry.widthTable), table + 72 * kFontCount);
+      EXPECT_LT(reinterpret_cast<const BYTE*>(entry.widthTable), name);
+      EXPECT_EQ(0x20, entry.widthTable[0].code);
+      EXPECT_NEAR(600, entry.widthTable[0].advance, 2);
+    } else {
+      EXPECT_EQ(nullptr, entry.widthTable);
+      EXPECT_EQ(0u, entry.widthCount);
+    }
     EXPECT_EQ(nullptr, entry.metrics);
     if (want.trueTypeFace == nullptr) {
       EXPECT_EQ(nullptr, entry.substitution);

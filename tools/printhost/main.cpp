@@ -1,6 +1,7 @@
 // printhost: the command-line host of the driver. `install` puts the built driver and the sample
 // printer description into a machine folder; `print` runs a job through both libraries and writes
 // its bytes to a file. Exit status 0 on success, 1 when the work failed, 2 for a bad command line.
+#include <ctype.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -20,7 +21,7 @@ constexpr int kUsage = 2;
 const char kUsageText[] =
     "usage: printhost [--machine DIR] install\n"
     "       printhost [--machine DIR] remove\n"
-    "       printhost [--machine DIR] print (--blank N | --test-page | IMAGE) -o FILE [options]\n"
+    "       printhost [--machine DIR] print (--blank N | --test-page | IMAGE | TEXT.txt) -o FILE [options]\n"
     "\n"
     "commands:\n"
     "  install             copy the built driver and the sample printer description into the\n"
@@ -34,6 +35,9 @@ const char kUsageText[] =
     "  --blank N           print N blank pages (1 to 9999)\n"
     "  --test-page         print the sample test page: lines, shapes, brushes, a clip and images\n"
     "  IMAGE               print a PNG or JPEG image fitted to one page\n"
+    "  TEXT.txt            print a UTF-8 text file in pages, with half-inch margins\n"
+    "  --font NAME         the text file's font: a printer font or a TrueType face (default Courier)\n"
+    "  --size PT           the text file's font size in points, 4 to 144 (default 10)\n"
     "  -o FILE             where the job's bytes go\n"
     "  --printer NAME      the printer (default: the first sample model)\n"
     "  --copies N          copies (1 to 9999)\n"
@@ -69,6 +73,14 @@ long Number(const std::string& text, long first, long last) {
   if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return -1;
   const long value = std::stol(text);
   return value >= first && value <= last ? value : -1;
+}
+
+// A text file to print: its name ends in ".txt" (in any case).
+bool IsTextFileName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string end = name.substr(name.size() - 4);
+  for (char& c : end) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  return end == ".txt";
 }
 
 // A print-quality code from its name or number, or 0.
@@ -180,13 +192,21 @@ int main(int argc, char** argv) {
       request.settings.color = 1;
     } else if (a == "--mono") {
       request.settings.color = 0;
+    } else if (a == "--font") {
+      if (!value(&v) || v.empty()) return Usage("--font needs a font name");
+      request.text.font = platform::Utf8ToUtf16(v);
+    } else if (a == "--size") {
+      if (!value(&v) || (request.text.pointSize = static_cast<int>(Number(v, 4, 144))) < 0)
+        return Usage("--size needs a size in points from 4 to 144");
     } else if (a == "--raster" || a == "--vector") {
       request.settings.renderMode = a.substr(2);
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option " + a);
     } else if (command.empty()) {
       command = a;
-    } else if (command == "print" && request.image.empty()) {
+    } else if (command == "print" && request.image.empty() && request.textFile.empty() && IsTextFileName(a)) {
+      request.textFile = a;  // printhost print FILE.txt: a text file
+    } else if (command == "print" && request.image.empty() && request.textFile.empty()) {
       request.image = a;  // printhost print FILE: a PNG or JPEG image
     } else {
       return Usage("unexpected argument " + a);
@@ -224,8 +244,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "print") {
-    if (int(blank) + int(request.testPage) + int(!request.image.empty()) != 1)
-      return Usage("print needs exactly one of --blank N, --test-page and an image FILE");
+    if (int(blank) + int(request.testPage) + int(!request.image.empty()) + int(!request.textFile.empty()) != 1)
+      return Usage("print needs exactly one of --blank N, --test-page, an image FILE and a text FILE.txt");
     if (request.output.empty()) return Usage("print needs -o FILE");
     if (request.testPage || !request.image.empty()) request.pages = 1;
     if (!printhost::RunPrint(layout, request, &error)) {

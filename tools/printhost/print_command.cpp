@@ -165,6 +165,8 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   // An image to print is read before the job starts, so that a bad file costs no job.
   Image image;
   if (!request.image.empty() && !LoadImageFile(request.image, &image, error)) return false;
+  TextDocument text = request.text;
+  if (!request.textFile.empty() && !LoadTextFile(request.textFile, &text.text, error)) return false;
 
   // A raster job takes the printer's own default device mode (job_settings.h).
   const bool raster = request.settings.renderMode == "raster";
@@ -176,6 +178,7 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   const std::u16string title = !request.title.empty() ? request.title
                                : request.testPage        ? u"printhost test page"
                                : !request.image.empty()  ? platform::Utf8ToUtf16(fs::path(request.image).filename().string())
+                               : !request.textFile.empty() ? platform::Utf8ToUtf16(fs::path(request.textFile).filename().string())
                                                          : u"printhost blank pages";
   DOCINFOW info{sizeof info, title.c_str(), jobFile.c_str(), nullptr, 0};
   const int job = StartDocW(dc, &info);
@@ -189,7 +192,23 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
     DeleteDC(dc);
     return false;
   }
-  for (int page = 1; page <= request.pages; ++page) {
+  // A text file is laid out in the job's font on the job's device context: that gives its pages.
+  int pages = request.pages;
+  TextPages textPages;
+  HFONT textFont = nullptr;
+  if (!request.textFile.empty()) {
+    textFont = CreateDocumentFont(dc, text);
+    if (textFont) SelectObject(dc, textFont);
+    textPages = LayOutText(dc, text);
+    pages = static_cast<int>(textPages.pages.size());
+  }
+  struct DeleteFont {
+    HFONT font;
+    ~DeleteFont() {
+      if (font) DeleteObject(font);
+    }
+  } deleteFont{textFont};
+  for (int page = 1; page <= pages; ++page) {
     if (StartPage(dc) <= 0) {
       *error = ErrorText("page " + std::to_string(page) + " could not be started");
       AbortDoc(dc);
@@ -203,13 +222,15 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
     }
     if (page == 1 && !request.image.empty() && !DrawFittedImage(dc, image))
       fprintf(stderr, "printhost: the image could not be drawn: %s\n", ErrorText("StretchDIBits failed").c_str());
+    if (!request.textFile.empty() && !DrawTextPage(dc, textPages, static_cast<size_t>(page - 1)))
+      fprintf(stderr, "printhost: a line of page %d could not be drawn\n", page);
     if (EndPage(dc) <= 0) {
       *error = ErrorText("page " + std::to_string(page) + " could not be printed");
       AbortDoc(dc);
       DeleteDC(dc);
       return false;
     }
-    fprintf(stderr, "printhost: page %d of %d\n", page, request.pages);
+    fprintf(stderr, "printhost: page %d of %d\n", page, pages);
   }
   if (EndDoc(dc) <= 0) {
     *error = ErrorText("the job could not be ended");
@@ -225,7 +246,7 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   const auto bytes = fs::file_size(jobHost, ec);
   if (!Deliver(jobHost, request.output, error)) return false;
   fprintf(stderr, "printhost: job %d on \"%s\": %d page%s, %llu bytes written to %s\n", job, printerText.c_str(),
-          request.pages, request.pages == 1 ? "" : "s", static_cast<unsigned long long>(bytes), request.output.c_str());
+          pages, pages == 1 ? "" : "s", static_cast<unsigned long long>(bytes), request.output.c_str());
   return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "host_layout.h"
 #include "job_settings.h"
+#include "text_document.h"
 
 namespace printhost {
 
@@ -14,6 +15,8 @@ struct PrintRequest {
   int pages = 0;            // blank pages (the test page is one)
   bool testPage = false;
   std::string image;        // host path of a PNG or JPEG image printed on one page, fitted to it
+  std::string textFile;     // host path of a UTF-8 text file printed in pages
+  TextDocument text;        // its font and size (the text is read by RunPrint)
   std::string output;       // host path
   std::u16string title;     // the document's name (DOCINFO); empty: a name of printhost's own
   JobSettings settings;
