@@ -5,11 +5,16 @@
 #include <winspool.h>
 
 #include "events/job_data_sender.h"
+#include "events/job_info_addons.h"
+#include "events/job_parameters.h"
+#include "events/protect_stamp.h"
 #include "events/print_prompts.h"
 #include "install/print_processor.h"
 #include "model/capability_file.h"
 #include "model/devmode_defaults.h"
 #include "model/devmode_merge.h"
+#include "model/devmode_model.h"
+#include "model/model_defaults.h"
 #include "model/device_options.h"
 #include "model/driver_files.h"
 #include "model/driver_module.h"
@@ -28,13 +33,14 @@ constexpr int kAppNameChars = 63;
 // The private bits RESETDCPRE takes from the saved device mode during a document.
 constexpr DWORD kBookletKeepBit = 0x40000000;  // BookletFlags bit 30 keeps the new value
 constexpr WORD kDetailKeptFromSaved = kDetailEmfSpool;
+// The fixed stamp: its text is built this long at most before it is cut to the field, and its
+// characters are of the double-byte set of the printer's fonts.
+constexpr int kFixedStampTextCch = 320;
+constexpr BYTE kFixedStampCharSet = 128;
 // The port name with which the job already goes to a file.
 const WCHAR kFilePort[] = TEXT("FILE:");
 // The name a job gets when its job-information watermark is off ("WM off/").
 const WCHAR kWatermarkOffPrefix[] = TEXT("WM\u30AA\u30D5/");
-// The job-information watermark library's switch query.
-const char kIsJobInfoWmkOnExport[] = "JobInfoWMK_IsJobInfoWMK_ONW";
-typedef BOOL(WINAPI* IsJobInfoWmkOnFunction)(LPCWSTR printerName);
 
 // The parts of the first 200 private bytes that keep the new device mode's value when a reset
 // during a document takes the document's page layout from the saved device mode.
@@ -273,25 +279,15 @@ int StartDocEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID pvIn
   // The job-information watermark library decides whether the job carries its watermark; a job
   // without it is named so. The spooler job is renamed at STARTDOCPOST; the application's own
   // DOCINFOW is only read.
-  WCHAR library[CAP_PATH_CCH];
-  GetJobInfoWatermarkDll(hPrinter, record->devmode.Private.ModelName, library, CAP_PATH_CCH);
-  if (library[0] == 0 || !FileExists(library)) return 1;
-  HMODULE module = LoadLibraryW(library);
-  if (module == NULL) return 1;
-  typedef void (*AnyFunction)(void);
-  IsJobInfoWmkOnFunction isOn = reinterpret_cast<IsJobInfoWmkOnFunction>(
-      reinterpret_cast<AnyFunction>(GetProcAddress(module, kIsJobInfoWmkOnExport)));
-  if (isOn != NULL) {
-    if (isOn(info->pPrinterName) == 0) {
-      const int prefix = lstrlenW(kWatermarkOffPrefix);
-      CopyWide(record->jobRename, kDocumentNameCch, kWatermarkOffPrefix, prefix);
-      CopyWide(record->jobRename + prefix, kDocumentNameCch - prefix, record->documentName, kDocumentNameCch);
-      SendJobInfoWatermarkMode(hdc, 0);
-    } else {
-      SendJobInfoWatermarkMode(hdc, 1);
-    }
+  const int on = QueryJobInfoWatermarkOn(hPrinter, record->devmode.Private.ModelName, info->pPrinterName);
+  if (on == 0) {
+    const int prefix = lstrlenW(kWatermarkOffPrefix);
+    CopyWide(record->jobRename, kDocumentNameCch, kWatermarkOffPrefix, prefix);
+    CopyWide(record->jobRename + prefix, kDocumentNameCch - prefix, record->documentName, kDocumentNameCch);
+    SendJobInfoWatermarkMode(hdc, 0);
+  } else if (on == 1) {
+    SendJobInfoWatermarkMode(hdc, 1);
   }
-  FreeLibrary(module);
   return 1;
 }
 
@@ -314,11 +310,32 @@ void RenameJob(DocEventInstance* record, HANDLE hPrinter, DWORD jobId) {
   record->jobRename[0] = 0;
 }
 
+// The application's name as the job-information library tells it: a job parameter of an EMF
+// job, or kept in the device mode for the library's first-page call.
+void TakeApplicationName(DocEventInstance* record, HANDLE hPrinter, DWORD jobId, const PRINTER_INFO_2W* info) {
+  PrivateDevmode& p = record->devmode.Private;
+  ZeroMemory(p.ApplicationName, sizeof(p.ApplicationName));
+  JOB_INFO_2W* job = ReadJobInfo2(hPrinter, jobId);
+  if (job == NULL) return;
+  WCHAR name[kAppNameChars + 1];
+  if (QueryPrintingApplication(hPrinter, p.ModelName, name, kAppNameChars + 1) && name[0] != 0) {
+    const BOOL internet = job->pDatatype == NULL && IsInternetPort(info->pPortName);
+    if (UseApplicationName(hPrinter, jobId, job, name, internet) == kAppNameForRecord) {
+      CopyWide(p.ApplicationName, sizeof(p.ApplicationName) / sizeof(WCHAR), name, kAppNameChars);
+      record->appNameValid = 1;
+    }
+  }
+  LocalFree(job);
+}
+
 // STARTDOCPOST: the spooler job exists.
-int StartDocPostEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID pvIn) {
+int StartDocPostEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID pvIn, const PRINTER_INFO_2W* info) {
   DWORD jobId = 0;
   if (pvIn != NULL) CopyMemory(&jobId, pvIn, sizeof(jobId));
   RenameJob(record, hPrinter, jobId);
+  // Whether the job carries a protect stamp, for the print processor.
+  const int stamped = QueryJobGetsProtectStamp(hPrinter, record->devmode.Private.ModelName, jobId);
+  if (stamped >= 0) AddJobInfoWmkParameter(hPrinter, jobId, stamped != 0);
   DriverDevmode saved;
   if (CopySavedDevmode(hdc, &saved)) record->devmode = saved;
 
@@ -334,8 +351,11 @@ int StartDocPostEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID 
       GiveUpDocument(hdc);
       return DOCUMENTEVENT_FAILURE;
     }
+    AddJobNameParameter(hPrinter, jobId, record->devmode.Private.JobName,
+                        sizeof(record->devmode.Private.JobName) / sizeof(WCHAR));
   }
   record->promptState |= kPromptDocumentStarted;
+  TakeApplicationName(record, hPrinter, jobId, info);
   SendPaperUnit(hdc, &record->devmode, GetModelInfo(record->devmode.Private.ModelName));
   return 1;
 }
@@ -348,8 +368,9 @@ BOOL SendFirstPageData(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const
   const ModelInfo* model = GetModelInfo(dm.Private.ModelName);
   SendOsVersion(hdc);
   SendDriverVersion(hdc, hPrinter);
-  QueryJobId(hdc);
-  QueryJobInfoWatermark(hdc);
+  const DWORD firstJobId = QueryJobId(hdc);
+  SendJobInformation(hPrinter, hdc, info, &dm, firstJobId);
+  FetchProtectStamp(record, hPrinter, hdc, info, firstJobId, QueryJobInfoWatermark(hdc));
   if (dm.Private.ColorFlag != 0 && dm.Private.ColorMode == 1 && SendColorDataFiles(hdc) == kFileBlockNoMemory)
     return FALSE;
   if (dm.Private.OverlayMode != 0) SendOverlays(hdc, &dm);
@@ -374,6 +395,7 @@ BOOL SendFirstPageData(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const
       SendJobDataBlock(hdc, JOBDATA_VALCODE_PASSWORD, dm.Private.ValCodePasswordScrambled, kJobDataValCodePasswordBytes);
   }
   SendValidationFill(hdc);
+  SendUserAuthentication(hPrinter, hdc, &record->devmode);
   return TRUE;
 }
 
@@ -399,6 +421,59 @@ int StartPageEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const PRI
   record->startPageCount += 1;
   record->substSent += 1;
   return 1;
+}
+
+// The fixed stamp's text: the local date and the Windows user's name, cut to the watermark text
+// field (a long user name never runs past it).
+void BuildFixedStampText(LPWSTR field, int fieldCch) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  WCHAR text[kFixedStampTextCch];
+  // "YYYY year MM month DD day " in the printer's own characters.
+  int n = wsprintfW(text, TEXT("%04d\u5E74%02d\u6708%02d\u65E5 "), now.wYear, now.wMonth, now.wDay);
+  DWORD userCch = static_cast<DWORD>(kFixedStampTextCch - n);
+  if (n < 0 || !GetUserNameW(text + n, &userCch)) text[n > 0 ? n : 0] = 0;
+  CopyBoundedText(field, fieldCch, text, kFixedStampTextCch, TRUE);
+}
+
+// The model's fixed stamp replaces the watermark of the page.
+void UseFixedStamp(PrivateDevmode& p) {
+  const ModelDefaults* defaults = FindDevmodeModelDefaults(p.ModelName);
+  if (defaults == NULL) return;
+  p.WatermarkFlags = kWatermarkOn;
+  p.WatermarkSize = static_cast<SHORT>(defaults->UDwFontSize);
+  p.WatermarkAngle = defaults->UDwAngle;
+  p.WatermarkColor = defaults->UDdwColor;
+  p.WatermarkX = static_cast<SHORT>(defaults->UDxOffset);
+  p.WatermarkY = static_cast<SHORT>(defaults->UDyOffset);
+  p.WatermarkWeight = defaults->UDlfWeight;
+  p.WatermarkItalic = defaults->UDlfItalic;
+  p.WatermarkPosition = defaults->UDBasePos;
+  p.WatermarkFrame = defaults->UDTrim;
+  CopyBoundedText(p.WatermarkFace, sizeof(p.WatermarkFace) / sizeof(WCHAR), defaults->UDszFont,
+                  sizeof(defaults->UDszFont) / sizeof(WCHAR), TRUE);
+  ZeroMemory(p.WatermarkName, sizeof(p.WatermarkName));
+  ZeroMemory(&p.Reserved486, sizeof(p.Reserved486));
+  ZeroMemory(p.Reserved488, sizeof(p.Reserved488));
+  p.WatermarkCharSet = kFixedStampCharSet;
+  p.WatermarkItemFlags = 0;
+  BuildFixedStampText(p.WatermarkText, sizeof(p.WatermarkText) / sizeof(WCHAR));
+}
+
+// The job's protect stamp on the page.
+void DrawJobProtectStamp(DocEventInstance* record, HDC hdc) {
+  const ProtectInfoBlock* stamp = static_cast<const ProtectInfoBlock*>(record->protectStamp);
+  if (stamp == NULL || stamp->text == NULL) return;
+  PrivateDevmode& p = record->devmode.Private;
+  const ModelInfo* info = GetModelInfo(p.ModelName);
+  const ModelDefaults* defaults = FindDevmodeModelDefaults(p.ModelName);
+  int resolution = GetDeviceCaps(hdc, LOGPIXELSX);
+  if (p.ScaleIndex != -1 && record->devmode.Public.dmScale > 0)
+    resolution = resolution * 100 / record->devmode.Public.dmScale;
+  SHORT quality = p.QualityCode;
+  const int qualityResolution = ResolvePrintQuality(info, &quality);
+  DrawProtectInfoStamp(hdc, stamp, resolution, qualityResolution, defaults != NULL ? defaults->UDWM_XOffset : 0,
+                       defaults != NULL ? defaults->UDWM_YOffset : 0);
 }
 
 // ENDPAGE: the renderer's copy of the job's watermark (its automatic texts filled in) becomes the
@@ -429,6 +504,8 @@ int EndPageEvent(DocEventInstance* record, HDC hdc) {
   p.WatermarkPosition = reply.position;
   p.WatermarkFrame = reply.frameStyle;
   p.WatermarkItemFlags = static_cast<WORD>(reply.autoText);
+  if (p.FixWMK != 0) UseFixedStamp(p);
+  DrawJobProtectStamp(record, hdc);
   return 1;
 }
 
@@ -500,7 +577,7 @@ int HandleDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pv
     case DOCUMENTEVENT_CREATEDCPOST:
     case DOCUMENTEVENT_RESETDCPOST: result = PostEvent(record, hPrinter, hdc, iEsc, pvIn); break;
     case DOCUMENTEVENT_STARTDOCPRE: result = StartDocEvent(record, hPrinter, hdc, pvIn, info); break;
-    case DOCUMENTEVENT_STARTDOCPOST: result = StartDocPostEvent(record, hPrinter, hdc, pvIn); break;
+    case DOCUMENTEVENT_STARTDOCPOST: result = StartDocPostEvent(record, hPrinter, hdc, pvIn, info); break;
     case DOCUMENTEVENT_STARTPAGE: result = StartPageEvent(record, hPrinter, hdc, info); break;
     case DOCUMENTEVENT_ENDPAGE: result = EndPageEvent(record, hdc); break;
     case DOCUMENTEVENT_ENDDOCPRE:

@@ -7,6 +7,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_OUTLINE_H
 #include <cairo-ft.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
@@ -17,6 +18,8 @@
 #include <cstring>
 #include <map>
 
+#include "engine/path.h"
+#include "gdi/printer_draw.h"
 #include "gdi/raster.h"
 
 namespace platform::gdi {
@@ -540,6 +543,91 @@ extern "C" DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nC
   return static_cast<DWORD>((face->metrics.tmHeight & 0xFFFF) << 16) | static_cast<DWORD>(run.width & 0xFFFF);
 }
 
+namespace {
+
+// While a path is recorded, text adds the outlines of its glyphs to it (in device units), placed
+// as DrawRun places them: from the reference point by the text alignment, along the escapement.
+// Windows does the same for TrueType fonts; nothing is drawn.
+bool AddRunToPath(DeviceContext& dc, LONG x, LONG y, const TextRun& run) {
+  auto face = FaceOf(dc);
+  if (!face || !dc.path || !dc.path->path) return false;
+  const TEXTMETRICW& tm = face->metrics;
+  const LOGFONTW& lf = dc.state.font->logfont;
+  const double angle = lf.lfEscapement / 10.0 * M_PI / 180.0;
+  const double ux = std::cos(angle), uy = -std::sin(angle);
+  const double vx = -uy, vy = ux;
+  const UINT align = dc.state.textAlign;
+  const POINT ref = dc.ToDevice(x, y);
+  double along = 0, down = 0;
+  switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
+    case TA_RIGHT: along = -run.width; break;
+    case TA_CENTER: along = -run.width / 2.0; break;
+    default: break;
+  }
+  switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
+    case TA_BOTTOM: down = -tm.tmDescent; break;
+    case TA_BASELINE: down = 0; break;
+    default: down = tm.tmAscent; break;
+  }
+  struct Sink {
+    platform::engine::Path* path;
+    double px, py, ux, uy, vx, vy, xScale;
+    FT_Vector last;
+    POINTFIX Map(const FT_Vector* v) const {
+      const double gx = v->x / 64.0 * xScale, gy = -v->y / 64.0;  // glyph units: y up
+      const double dx = px + gx * ux + gy * vx, dy = py + gx * uy + gy * vy;
+      return POINTFIX{static_cast<FIX>(std::lround(dx * 16)), static_cast<FIX>(std::lround(dy * 16))};
+    }
+  };
+  FT_Outline_Funcs funcs{};
+  funcs.move_to = [](const FT_Vector* to, void* user) -> int {
+    Sink* s = static_cast<Sink*>(user);
+    if (s->path->Open()) s->path->CloseFigure();
+    s->path->MoveTo(s->Map(to));
+    s->last = *to;
+    return 0;
+  };
+  funcs.line_to = [](const FT_Vector* to, void* user) -> int {
+    Sink* s = static_cast<Sink*>(user);
+    s->path->LineTo(s->Map(to));
+    s->last = *to;
+    return 0;
+  };
+  funcs.conic_to = [](const FT_Vector* control, const FT_Vector* to, void* user) -> int {
+    Sink* s = static_cast<Sink*>(user);
+    // The quadratic curve as the cubic through the same points.
+    const FT_Vector c1{s->last.x + 2 * (control->x - s->last.x) / 3, s->last.y + 2 * (control->y - s->last.y) / 3};
+    const FT_Vector c2{to->x + 2 * (control->x - to->x) / 3, to->y + 2 * (control->y - to->y) / 3};
+    s->path->BezierTo(s->Map(&c1), s->Map(&c2), s->Map(to));
+    s->last = *to;
+    return 0;
+  };
+  funcs.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) -> int {
+    Sink* s = static_cast<Sink*>(user);
+    s->path->BezierTo(s->Map(c1), s->Map(c2), s->Map(to));
+    s->last = *to;
+    return 0;
+  };
+  std::lock_guard<std::mutex> g(face->lock);
+  FT_Face ft = face->face;
+  FT_Set_Transform(ft, nullptr, nullptr);
+  FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(std::lround(face->em * 64)), 72, 72);
+  double pen = along;
+  for (size_t i = 0; i < run.glyphs.size(); ++i) {
+    if (FT_Load_Glyph(ft, run.glyphs[i], FT_LOAD_NO_BITMAP | FT_LOAD_NO_HINTING) == 0 &&
+        ft->glyph->format == FT_GLYPH_FORMAT_OUTLINE) {
+      Sink sink{dc.path->path.get(), ref.x + pen * ux + down * vx, ref.y + pen * uy + down * vy, ux, uy, vx, vy,
+                face->xScale, {0, 0}};
+      FT_Outline_Decompose(&ft->glyph->outline, &funcs, &sink);
+      if (sink.path->Open()) sink.path->CloseFigure();
+    }
+    pen += i < run.dx.size() ? run.dx[i] : 0;
+  }
+  return true;
+}
+
+}  // namespace
+
 extern "C" BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* lprect, LPCWSTR lpString, UINT c,
                                   const INT* lpDx) {
   auto dc = ReferenceAnyDc(hdc);
@@ -555,6 +643,7 @@ extern "C" BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
   if (!face) return FALSE;
   const TextRun run = ShapeText(*face, lpString, static_cast<int>(c), (options & ETO_GLYPH_INDEX) != 0, lpDx,
                                 dc->state.charExtra);
+  if (dc->path && dc->path->recording) return AddRunToPath(*dc, x, y, run) ? TRUE : FALSE;
   if (PrinterTextOut(*dc, x, y, options, lprect, lpString, c, run, face, &printed)) return printed;
   const RECT* clip = (options & ETO_CLIPPED) ? lprect : nullptr;
   const RECT* opaque = (options & ETO_OPAQUE) ? lprect : nullptr;
