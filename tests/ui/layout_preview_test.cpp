@@ -453,14 +453,23 @@ TEST_F(LayoutPreview, HiddenPopupChangesOnlyTheControl) {
   std::vector<TemplateItem> items = {{LAYOUT_PREVIEW_CLASS, 30, 0, 4, 4, 50, 50, u""}};
   const auto words = controls_fixture::BuildTemplate(120, 110, items);
   const std::string png = machine_.host("popup.png");
+  // The script as printhost reads it from a file.
   ScriptedUser script;
-  script.Press(30, u"ctrl+shift").Menu(u"Border").Release(30);
-  script.Press(30, u"ctrl+shift").Menu(u"Border").Release(30);
-  script.Press(30, u"ctrl+shift").Menu(u"3x4").Release(30);
-  script.Press(30, u"ctrl+shift").Menu(13).Release(30);
-  script.Press(30, u"ctrl").Release(30).Press(30, u"shift").Release(30);
-  script.Press(30, u"ctrl+shift").Menu(0).Release(30);
+  std::string error;
+  ASSERT_TRUE(script.Parse("press 30 ctrl+shift\nmenu \"Border\"\nrelease 30\n"
+                           "press 30 ctrl+shift\nmenu \"Border\"\nrelease 30\n"
+                           "press 30 ctrl+shift\nmenu \"3x4\"\nrelease 30\n"
+                           "press 30 ctrl+shift\nmenu 13\nrelease 30\n"
+                           "# Ctrl or Shift alone opens nothing.\n"
+                           "press 30 ctrl\nrelease 30\npress 30 shift\nrelease 30\n"
+                           "press 30 ctrl+shift\nmenu cancel\nrelease 30\n",
+                           &error))
+      << error;
   script.Paint(png).Close();
+  for (const char* bad : {"press 30 alt", "release 30 inside", "menu", "menu -1"}) {
+    ScriptedUser refused;
+    EXPECT_FALSE(refused.Parse(bad, &error)) << bad;
+  }
   ScriptScope scope(script);
   EXPECT_EQ(DialogBoxIndirectParamW(TestInstance(), controls_fixture::AsTemplate(words), nullptr, Probe::Proc,
                                     reinterpret_cast<LPARAM>(dialogs_)),
