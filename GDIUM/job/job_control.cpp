@@ -21,6 +21,7 @@
 #include "raster/color_library.h"
 #include "record/page_text_state.h"
 #include "record/render_device.h"
+#include "text/bitmap_text.h"
 
 namespace {
 
@@ -338,6 +339,7 @@ BOOL RasterSendPage(SURFOBJ* pso) {
 BOOL VectorSendPage(SURFOBJ* pso) {
   RenderDevice* device = DeviceOf(pso);
   if (!IsValidRenderDevice(device)) return FALSE;
+  FreeTextSurface(device);  // a text bitmap a failed string left behind
   if (HasNup(device)) {
     if (static_cast<DWORD>(device->nupCellIndex) < NupCells(device)) return TRUE;  // the sheet waits
     device->pageOriginX = device->bindingOffsetX;

@@ -148,6 +148,12 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   const DrawingEntry entry = CheckDrawingEntry(pso, &device);
   if (entry != DrawingEntry::kDraw) return entry == DrawingEntry::kSkip;
   if (pstro == NULL) return FALSE;
+  // Glyphs an earlier route printed: it filled the opaque rectangle before them, and a second fill
+  // would cover them. A string printed whole by another route leaves nothing to do here.
+  ULONG printed = 0;
+  if (doneFlags != NULL)
+    for (ULONG i = 0; i < pstro->cGlyphs; ++i) printed += doneFlags[i] != 0 ? 1 : 0;
+  if (printed != 0 && printed == pstro->cGlyphs) return TRUE;
   SetInputWindowFromClip(device, pco);  // the clip window, or the whole page again
 
   // The box: the string's background cut by the clip.
@@ -176,7 +182,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   }
 
   BOOL result = TRUE;
-  if (opaque != NULL && opaqueBrush != NULL) {
+  if (opaque != NULL && opaqueBrush != NULL && printed == 0) {
     if (fore != NULL && fore->iSolidColor == 0 &&
         ((priv.OverPrint & kOverPrintText) != 0 || device->devmode.Public.dmPrintQuality == kDraftPrintQuality))
       device->jobFlags2 |= kJob2BlackTextOverprint;

@@ -483,6 +483,55 @@ TEST(BitmapText, OpaqueRectangleIsFilledBeforeTheGlyphs) {
   EXPECT_EQ(Differences(painted, expected, kBlack, &where), 0) << where;
 }
 
+TEST(BitmapText, UnderlinesAreFilledInTheTextColour) {
+  FreeTypeFont font(kDejaVuSans, 30, 0);
+  ASSERT_TRUE(font.ok());
+  GlyphFont fo(font);
+  BitmapTextDevice dev(600, 300);
+  const TextLine line = LayOut(font, u"Under", POINTL{60, 120});
+  RECTL extra[] = {{60, 124, 160, 127}, {60, 108, 160, 110}, {0, 0, 0, 0}};  // underline, strike-out, end
+  auto string = StringOf(line);
+  BRUSHOBJ red = Solid(kRed);
+  std::string bytes;
+  ASSERT_TRUE(dev.Draw(string->Object(), fo.get(), nullptr, &red, nullptr, nullptr, nullptr, extra));
+  dev.Paint(&bytes);
+  const auto tokens = testing_support::TokenizeStream(bytes);
+  const size_t lastImage = bytes.rfind("\x1B*rC");
+  ASSERT_NE(lastImage, std::string::npos);
+  // Each rectangle on its own (their common box would cover the glyphs between them), after the glyphs.
+  EXPECT_NE(testing_support::FindToken(tokens, "HPGL:RR100,-3"), std::string::npos) << testing_support::ShowBytes(bytes);
+  EXPECT_NE(testing_support::FindToken(tokens, "HPGL:RR100,-2"), std::string::npos) << testing_support::ShowBytes(bytes);
+  EXPECT_GT(bytes.find("RR100"), lastImage);
+}
+
+TEST(BitmapText, StringPrintedInPartByAFontKeepsThoseGlyphs) {
+  FreeTypeFont font(kDejaVuSans, 30, 0);
+  ASSERT_TRUE(font.ok());
+  GlyphFont fo(font);
+  const TextLine line = LayOut(font, u"Part", POINTL{60, 120});
+  RECTL opaque{40, 70, 260, 140};
+  BRUSHOBJ black = Solid(kBlack), yellow = Solid(0x0000FFFF);
+  {
+    // The route that printed "P" filled the opaque rectangle before it: filled again, it would hide it.
+    BitmapTextDevice dev(600, 300);
+    std::vector<BYTE> done = {1, 0, 0, 0};
+    auto string = StringOf(line);
+    std::string bytes;
+    ASSERT_TRUE(dev.Draw(string->Object(), fo.get(), nullptr, &black, done.data(), &opaque, &yellow));
+    const PaintedPclPage painted = dev.Paint(&bytes);
+    EXPECT_EQ(bytes.find("RR"), std::string::npos) << testing_support::ShowBytes(bytes);
+    EXPECT_EQ(painted.images.size(), 3u);
+  }
+  {
+    // Printed whole: nothing to send.
+    BitmapTextDevice dev(600, 300);
+    std::vector<BYTE> done = {1, 1, 1, 1};
+    auto string = StringOf(line);
+    EXPECT_TRUE(dev.Draw(string->Object(), fo.get(), nullptr, &black, done.data(), &opaque, &yellow));
+    EXPECT_EQ(dev.device.Take(), "");
+  }
+}
+
 TEST(BitmapText, GlyphsPrintedByAFontAlreadyAreSkipped) {
   FreeTypeFont font(kDejaVuSans, 24, 0);
   ASSERT_TRUE(font.ok());
