@@ -405,6 +405,57 @@ TEST_F(LayoutPreview, StaplesAndPunchHoles) {
   Picture(Control(0)).Keep("layout_staples_punch");
 }
 
+// Grids of columns x rows: one column of three pages read in order 1 gives a straight path from
+// the top page to the bottom one; the other grids of the popup are drawn for people to look at.
+TEST_F(LayoutPreview, GridsOfColumnsAndRows) {
+  const SHORT grids[] = {LP_NUP_GRID(1, 3), LP_NUP_GRID(1, 2), LP_NUP_GRID(4, 2), LP_NUP_GRID(2, 4),
+                         LP_NUP_GRID(3, 4), LP_NUP_GRID(4, 3), LP_NUP_GRID(5, 5)};
+  const int n = sizeof(grids) / sizeof(grids[0]);
+  Open(n);
+  for (int i = 0; i < n; ++i) {
+    Layout l;
+    l.nup = grids[i];
+    l.order = 1;
+    Feed(Control(i), dialogs_, l);
+  }
+  Picture p(Control(0));
+  int count = 0, left = kSide, right = 0, top = kSide, bottom = 0;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (PathColour(p.At(x, y))) {
+        ++count;
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  EXPECT_GT(count, 0);
+  EXPECT_GT(bottom - top, 20);  // from the top page down to the bottom one
+  // Between the dot and the arrow head the path is one vertical line of the 3-pixel pen.
+  int lineLeft = kSide, lineRight = 0;
+  for (int y = top + 12; y < bottom - 12; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (PathColour(p.At(x, y))) lineLeft = std::min(lineLeft, x), lineRight = std::max(lineRight, x);
+  EXPECT_LE(lineRight - lineLeft, 2);
+  EXPECT_LE(right - left, 12);  // the dot and the arrow are no wider than their marks
+  p.Keep("layout_grids");
+}
+
+// Monochrome pictures: nothing but greys on the sheet, without an order.
+TEST_F(LayoutPreview, MonochromePictures) {
+  Open(2);
+  for (int i = 0; i < 2; ++i) {
+    Layout l;
+    l.nup = i ? 4 : 1;
+    l.colour = 0;
+    Feed(Control(i), dialogs_, l);
+  }
+  for (int i = 0; i < 2; ++i) {
+    Picture p(Control(i));
+    EXPECT_EQ(p.Count(0, 0, kSide, kSide, [](COLORREF c) { return GetRValue(c) != GetGValue(c) || GetGValue(c) != GetBValue(c); }),
+              0);
+    EXPECT_GT(p.Count(0, 0, kSide, kSide, [](COLORREF c) { return c == RGB(96, 96, 96); }), 0);
+  }
+  Picture(Control(0)).Keep("layout_monochrome");
+}
+
 // A paper whose long side exceeds 420 mm is drawn with that side as long as the largest paper's,
 // filling the control less 24 pixels.
 TEST_F(LayoutPreview, OversizedPaperFillsThePreview) {
