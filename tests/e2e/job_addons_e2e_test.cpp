@@ -23,7 +23,7 @@
 #include "model/devmode.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
-#include "support/raster_pages.h"
+#include "support/hpgl_decoder.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -256,6 +256,74 @@ TEST_F(JobAddOns, AuthenticationTagsPerCredential) {
     EXPECT_EQ(*(at - 1), 11051);
     EXPECT_EQ(*(at + 1), 11053);
   }
+}
+
+// The protect stamp of a job: on every page the outlines of its glyphs are filled through the
+// stamp's screen (a pattern fill, merged with the page by AND), and every point of them lies in the
+// box the layout computes for its text, centred on the printable area.
+TEST_F(JobAddOns, ProtectStampOnEveryPage) {
+  Install({"KVJIWMK.DLL"});
+  Settings("KVJIWMK.INI",
+           "[Stamp]\r\nText=SECRET\r\nFace=DejaVu Sans\r\nSize=48\r\nWeight=700\r\nDensity=50\r\n"
+           "Color=0x0000FF\r\nPosition=3\r\n");
+  const DriverDevmode devmode = e2e_test::InstalledJobDevmode();
+
+  // The page and the text as the printer DC has them.
+  POINT size{}, offset{};
+  SIZE extent{}, blank{};
+  int resolution = 0;
+  {
+    HDC dc = CreateDCW(u"WINSPOOL", kColourPrinter, nullptr, &devmode.Public);
+    ASSERT_NE(dc, nullptr);
+    Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &size);
+    Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
+    resolution = GetDeviceCaps(dc, LOGPIXELSY);
+    LOGFONTW lf{};
+    lf.lfHeight = -(48 * resolution / 72);
+    lf.lfEscapement = lf.lfOrientation = 1;
+    lf.lfWeight = 700;
+    lf.lfOutPrecision = OUT_TT_PRECIS;
+    std::memcpy(lf.lfFaceName, u"DejaVu Sans", sizeof u"DejaVu Sans");
+    HFONT font = CreateFontIndirectW(&lf);
+    HGDIOBJ old = SelectObject(dc, font);
+    GetTextExtentPointW(dc, u"SECRET", 6, &extent);
+    GetTextExtentPointW(dc, u" ", 1, &blank);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    DeleteDC(dc);
+  }
+  ASSERT_GT(size.x, 0);
+  ProtectInfoBlock block{};
+  block.text = u"SECRET";
+  block.position = kStampCentre;
+  const StampPage page{size.x, size.y, offset.x, offset.y};
+  StampLayout layout;
+  LayoutProtectStamp(&block, extent.cx, extent.cy, blank.cx, resolution, 0, 0, &page, &layout);
+  const double boxLeft = layout.drawX - layout.refX, boxTop = layout.drawY - layout.refY;
+
+  const Job job = Print(devmode, u"RAW", 2);
+  const auto tokens = TokenizeStream(job.bytes);
+  EXPECT_EQ(BrokenTokens(tokens), Lines{});
+  const auto paints = PlotHpgl(DecodeHpgl(tokens));
+  size_t fills = 0;
+  double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+  for (const auto& paint : paints) {
+    if (paint.kind != HpglPaint::Kind::kFill) continue;
+    ++fills;
+    for (const auto& figure : paint.figures)
+      for (const auto& point : figure.points) {
+        left = std::min(left, point.x), right = std::max(right, point.x);
+        top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+      }
+  }
+  // One fill of the glyphs' outlines for each copy of the stamp: one a page.
+  EXPECT_EQ(fills, 2u);
+  EXPECT_GE(left, boxLeft);
+  EXPECT_LE(right, boxLeft + layout.boxWidth);
+  EXPECT_GE(top, boxTop);
+  EXPECT_LE(bottom, boxTop + layout.boxHeight);
+  EXPECT_GT(right - left, layout.boxWidth * 0.8);
+  EXPECT_GT(bottom - top, layout.boxHeight * 0.5);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "events/document_events.h"
 #include "events/job_texts.h"
 #include "model/driver_module.h"
+#include "support/scoped_env.h"
 #include "ui/installed_interface.h"
 
 namespace {
@@ -275,6 +276,33 @@ TEST_F(DocumentEvents, ApplicationEscapeTextsAreBoundedByInputAndField) {
   escape(11200, u"second", 12);
   EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(dm->Private.ApplicationName)), std::u16string(63, u'A'));
   EXPECT_EQ(Event(printer_, dc, DOCUMENTEVENT_DELETEDC), 1);
+}
+
+// The model's fixed stamp replaces the page's watermark at ENDPAGE; its text (the local date and
+// the Windows user's name) is cut to the 64-character text field, so a long user name leaves the
+// fields behind it (the face name first) as the stamp set them.
+TEST_F(DocumentEvents, FixedStampTextStaysInsideItsField) {
+  for (size_t userLength : {size_t{4}, size_t{64}}) {
+    SCOPED_TRACE(userLength);
+    const std::string user(userLength, 'u');
+    testing_support::ScopedEnv named("PRINTHOST_USER", user.c_str());
+    const HDC dc = FakeDc(5);
+    DriverDevmode* dm = Create(printer_, dc);
+    ASSERT_NE(dm, nullptr);
+    dm->Private.FixWMK = 1;
+    EXPECT_EQ(Event(printer_, dc, DOCUMENTEVENT_ENDPAGE), 1);
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    WCHAR date[32];
+    wsprintfW(date, u"%04d\u5E74%02d\u6708%02d\u65E5 ", now.wYear, now.wMonth, now.wDay);
+    const std::u16string expected = (date + std::u16string(user.begin(), user.end())).substr(0, 63);
+    EXPECT_EQ(std::u16string(dm->Private.WatermarkText), expected);
+    EXPECT_EQ(dm->Private.WatermarkText[63], 0);
+    EXPECT_EQ(std::u16string(dm->Private.WatermarkFace), u"Arial");
+    EXPECT_EQ(dm->Private.WatermarkFlags, 1);
+    EXPECT_EQ(dm->Private.WatermarkCharSet, 128);
+    EXPECT_EQ(Event(printer_, dc, DOCUMENTEVENT_DELETEDC), 1);
+  }
 }
 
 // The texts of the job data, as tables of cases.
