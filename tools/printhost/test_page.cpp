@@ -132,6 +132,49 @@ struct Tally {
   }
 };
 
+// A font of the test page: an em of `height` device units, turned by
+// `escapement` tenths of a degree.
+HFONT TestFont(const char16_t* face, int height, int escapement = 0, int weight = FW_NORMAL) {
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = weight;
+  lf.lfEscapement = lf.lfOrientation = escapement;
+  for (int i = 0; face[i] != 0 && i < LF_FACESIZE - 1; ++i) lf.lfFaceName[i] = face[i];
+  return CreateFontIndirectW(&lf);
+}
+
+// One line of text at (x, y), the top of its cell; with `width`, justified to it by widening its
+// blanks (ExtTextOutW with the advance of every character).
+BOOL TestText(HDC dc, HFONT font, POINT at, const std::u16string& text, int width = 0) {
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextAlign(dc, TA_TOP | TA_LEFT);
+  SetBkMode(dc, TRANSPARENT);
+  std::vector<INT> dx;
+  if (width > 0) {
+    int used = 0, blanks = 0;
+    for (char16_t c : text) {
+      INT w = 0;
+      GetCharWidth32W(dc, c, c, &w);
+      dx.push_back(w);
+      used += w;
+      if (c == u' ') ++blanks;
+    }
+    // The room left is shared by the blanks; the rounding rest goes to the last one.
+    const int extra = std::max(0, width - used);
+    int given = 0;
+    for (size_t i = 0; i < text.size() && blanks > 0; ++i) {
+      if (text[i] != u' ') continue;
+      const int share = --blanks == 0 ? extra - given : extra / static_cast<int>(std::count(text.begin(), text.end(), u' '));
+      dx[i] += share;
+      given += share;
+    }
+  }
+  const BOOL done = ExtTextOutW(dc, at.x, at.y, 0, nullptr, text.data(), static_cast<UINT>(text.size()),
+                                dx.empty() ? nullptr : dx.data());
+  SelectObject(dc, old);
+  return done;
+}
+
 // A colour wheel made in code: hue around the centre, lighter towards it.
 Image ColourWheel(LONG size) {
   Image image;
@@ -290,6 +333,36 @@ int DrawTestPage(HDC dc, const std::string& photo) {
     fprintf(stderr, "printhost: the test photo is left out: %s\n", error.c_str());
   }
   RestoreDC(dc, -1);
+  // Text: lines in resident fonts of the printer and in a TrueType face, a line turned by a
+  // quarter turn, and a paragraph justified to the page's width by its blanks. Drawn in device
+  // units (the page's tenths of a millimetre converted here), so that font heights and advances
+  // do not depend on how the platform maps them.
+  auto toDots = [dpi](int tenthsMm) { return MulDiv(tenthsMm, dpi, 254); };
+  auto devAt = [&](int x, int y) { return POINT{toDots(x), toDots(y)}; };
+  struct TextLine {
+    const char16_t* face;
+    int weight;
+    const char16_t* text;
+  };
+  const TextLine lines[] = {
+      {u"Courier", FW_NORMAL, u"Courier (printer font): 0123456789 ABC abc \u00e9\u00e0\u00fc \u20ac"},
+      {u"CG Times", FW_NORMAL, u"CG Times (printer font): The quick brown fox jumps over the lazy dog."},
+      {u"Univers", FW_BOLD, u"Univers Bold (printer font): Sphinx of black quartz, judge my vow."},
+      {u"DejaVu Sans", FW_NORMAL, u"DejaVu Sans (TrueType): Pack my box with five dozen liquor jugs."},
+  };
+  for (int i = 0; i < 4; ++i) {
+    HFONT font = TestFont(lines[i].face, toDots(42), 0, lines[i].weight);
+    ok(TestText(dc, font, devAt(100, 2330 + i * 60), lines[i].text));
+    DeleteObject(font);
+  }
+  HFONT turned = TestFont(u"Courier", toDots(35), 900);
+  ok(TestText(dc, turned, devAt(1930, 1450), u"Turned by 90 degrees"));
+  DeleteObject(turned);
+  HFONT body = TestFont(u"CG Times", toDots(35));
+  ok(TestText(dc, body, devAt(100, 2580), u"A paragraph set in a printer font and justified: each line is widened",
+              toDots(1800)));
+  ok(TestText(dc, body, devAt(100, 2625), u"by its blanks to the full width, as a word processor does."));
+  DeleteObject(body);
   DeleteObject(solid);
   DeleteObject(hatched);
   DeleteObject(pattern);

@@ -1,6 +1,7 @@
 // What printhost draws on a page: the test page (lines of several widths, styles, joins and caps;
 // shapes and Béziers filled with solid, hatched and pattern brushes; a clip region; a colour
-// image made in code and the photo of the sample printer folder) and an image file fitted to the
+// image made in code and the photo of the sample printer folder; lines of text in printer fonts
+// and a TrueType face, a turned line and a justified paragraph) and an image file fitted to the
 // page. Each drawing call the driver and GDI cannot carry out is counted, not fatal: the job stays
 // whole either way.
 #pragma once
