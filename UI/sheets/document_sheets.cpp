@@ -49,6 +49,11 @@ const ULONG_PTR kSheetIconId = 13;
 // Title texts are loaded into buffers of this many characters.
 #define SHEET_TITLE_CCH 128
 
+// The page procedures and the preview controls' registration live in the floors above the
+// sheets (pages/, controls/); the sheet knows them only by their exported names.
+extern "C" INT_PTR CALLBACK SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
+extern "C" int RegisterPreviewControls(HINSTANCE instance, HMODULE resourceLibrary);
+
 // The pages of the document sheet, in order. A page whose procedure is not part of the library
 // yet is left out: the sheet opens with the pages there are.
 struct DocumentPage {
@@ -57,7 +62,7 @@ struct DocumentPage {
   UINT titleId;
 };
 const DocumentPage kDocumentPages[] = {
-    {100, NULL, 2014},  // Setup
+    {100, SetupDlgProc, 2014},  // Setup
     {200, NULL, 2015},  // Job options
     {302, NULL, 2004},  // Image
 };
@@ -215,6 +220,8 @@ BOOL AddSheetPage(SheetContext* context, HMODULE templates, UINT templateId, DLG
 
 void AddDocumentPages(SheetContext* context) {
   if (context->pfnComPropSheet == NULL) return;
+  // The templates place the library's own preview controls.
+  RegisterPreviewControls(context->hDriverInstance, context->hDialogLib);
   BOOL first = TRUE;
   for (int i = 0; i < kDocumentPageCount; i++) {
     const DocumentPage& entry = kDocumentPages[i];

@@ -21,7 +21,15 @@ struct PromptCall {
 };
 
 // The spooler's provider: at INIT it adds the driver's sheet; everything else is the driver's.
-LONG CALLBACK SpoolerDocumentProvider(PROPSHEETUI_INFO* info, LPARAM) {
+LONG CALLBACK SpoolerDocumentProvider(PROPSHEETUI_INFO* info, LPARAM lParam) {
+  // The driver's result (OK once a page was applied) becomes the spooler's own, which is what
+  // DocumentPropertiesW answers.
+  if (info->Reason == PROPSHEETUI_REASON_SET_RESULT) {
+    const SETRESULT_INFO* result = reinterpret_cast<const SETRESULT_INFO*>(lParam);
+    if (result == nullptr) return -1;
+    info->Result = static_cast<ULONG_PTR>(result->Result);
+    return 1;
+  }
   if (info->Reason != PROPSHEETUI_REASON_INIT) return info->Reason == PROPSHEETUI_REASON_DESTROY ? 1 : -1;
   const PromptCall* call = reinterpret_cast<const PromptCall*>(info->lParamInit);
   PFNPROPSHEETUI provider;

@@ -30,6 +30,7 @@
 // receives as its lParam.
 struct _PSP {
   std::vector<BYTE> bytes;
+  std::u16string title;  // the page's own copy of a PSP_USETITLE text, as comctl32 keeps one
   PROPSHEETPAGEW* page() { return reinterpret_cast<PROPSHEETPAGEW*>(bytes.data()); }
 };
 
@@ -501,6 +502,11 @@ HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW psp) {
   page->bytes.assign(std::max<size_t>(psp->dwSize, sizeof(PROPSHEETPAGEW)), 0);
   memcpy(page->bytes.data(), psp, psp->dwSize);
   PROPSHEETPAGEW* p = page->page();
+  // The caller's title text may be gone once the page is made (a buffer on its stack).
+  if ((p->dwFlags & PSP_USETITLE) && p->pszTitle != nullptr && !IS_INTRESOURCE(p->pszTitle)) {
+    page->title = p->pszTitle;
+    p->pszTitle = page->title.c_str();
+  }
   if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback) p->pfnCallback(nullptr, PSPCB_ADDREF, p);
   return page;
 }
