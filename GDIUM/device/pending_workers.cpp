@@ -12,8 +12,3 @@ void ResetLabelDirectionCache(RenderDevice* device) {
   text->labelRun = 0;
   text->labelDirectionState = -1;
 }
-
-// STAND-IN (text download): no soft font has been downloaded.
-void FreeDownloadedFonts(RenderDevice* device) {
-  if (device != nullptr) device->commandState.downloadedFonts = nullptr;
-}

@@ -28,6 +28,7 @@ void ResetLabelDirectionCache(RenderDevice* device);
 // it through this header.
 #include "device/nup_cells.h"
 
-// Downloaded soft fonts (text download): releases the device's list of soft fonts with every
-// buffer of each one; the stand-in has never downloaded any.
+// Downloaded soft fonts have their own code now (text/soft_font_list.cpp); its callers here
+// still reach it through this header. Releases the device's list of soft fonts with every buffer
+// of each one.
 void FreeDownloadedFonts(RenderDevice* device);

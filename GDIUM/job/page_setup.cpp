@@ -169,10 +169,13 @@ void ForgetMacroGraphicsState(RenderDevice* device) {
 }
 
 // The text state a printer reset or a macro leaves unknown: no font selected, no label mode, no
-// soft font in the printer.
+// soft font in the printer. The printer has dropped its soft fonts, so the list of downloaded
+// fonts goes too, as at the end of the job: fonts and glyphs are downloaded again as they are
+// used, and no id is taken to hold a font.
 void ForgetFontsInPrinter(RenderDevice* device) {
   ResetFontSelection(device);
   device->softFontIds = 0;
+  FreeDownloadedFonts(device);
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ class TestFont {
     FLONG fontType = FO_TYPE_TRUETYPE;
     ULONG glyphCount = 0;        // synthetic fonts: the glyph handles
     int boxSize = 20;
+    bool checkerboard = false;   // synthetic glyphs: a checkerboard instead of a solid box
   };
 
   explicit TestFont(Options o) : options_(std::move(o)) {
@@ -101,8 +102,10 @@ class TestFont {
     std::vector<BYTE> file = file_;
     FT_Face face = face_;
     const int box = options_.boxSize;
+    const bool checker = options_.checkerboard;
     platform::engine::AttachGlyphSource(
-        &font_, [face, box](HGLYPH hg, platform::engine::GlyphImage* out) { return Render(face, box, hg, out); },
+        &font_,
+        [face, box, checker](HGLYPH hg, platform::engine::GlyphImage* out) { return Render(face, box, hg, out, checker); },
         [file]() { return file; });
     const ULONG count = face_ != nullptr ? static_cast<ULONG>(face_->num_glyphs) : options_.glyphCount;
     platform::engine::SetGlyphHandleCount(&font_, count);
@@ -131,12 +134,16 @@ class TestFont {
   }
 
   // FreeType's 1-bit image of a glyph, as the platform renders it for GDI.
-  static bool Render(FT_Face face, int box, HGLYPH hg, platform::engine::GlyphImage* out) {
+  static bool Render(FT_Face face, int box, HGLYPH hg, platform::engine::GlyphImage* out, bool checker = false) {
     if (face == nullptr) {  // a synthetic font: a box, except glyph 0x20 (a blank)
       const LONG size = hg == 0x20 ? 0 : box;
       out->origin = POINTL{1, -size};
       out->size = SIZEL{size, size};
-      out->rows.assign(static_cast<size_t>((size + 7) / 8 * size), 0xFF);
+      const LONG stride = (size + 7) / 8;
+      out->rows.assign(static_cast<size_t>(stride * size), 0);
+      for (LONG y = 0; y < size; ++y)
+        for (LONG x = 0; x < size; ++x)
+          if (!checker || (x + y) % 2 == 0) out->rows[y * stride + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
       out->data.fxD = (box + 4) * 16;
       return true;
     }
