@@ -1,0 +1,288 @@
+// The resident-font text routines on a render device with a font table of the test's own (the
+// data files hold no pass-through or overstruck fonts): overstrike emboldening, pass-through
+// fonts, fixed-pitch positions, label direction, label mode, text path and parsing method,
+// double-byte labels, symbol sets of code pages, and which font transforms a resident font can
+// reproduce.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/font_objects.h"
+#include "engine/path.h"
+#include "engine/text_objects.h"
+#include "model/device_font.h"
+#include "record/page_text_state.h"
+#include "record/text_string_state.h"
+#include "render_device_fixture.h"
+#include "support/pcl_stream.h"
+#include "support/scoped_env.h"
+#include "text/resident_text.h"
+#include "text/symbol_sets.h"
+#include "text/text_output.h"
+
+namespace {
+
+using gdium_test::TestDevice;
+using platform::engine::AttachFontObject;
+using platform::engine::DetachFontObject;
+using platform::engine::StringObject;
+using platform::engine::Xform;
+using testing_support::ScopedEnv;
+using testing_support::ShowBytes;
+
+constexpr DWORD kOverstrikeAlways = 0x2000;
+constexpr DWORD kPassThrough = 0x1;
+constexpr DWORD kFramedPassThrough = 0x80;
+
+// A device with a one-font table and a font object of a 12-point font (100-dot em at 600 dpi)
+// under the transform given.
+class ResidentTextTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    device_->surfaceWidth = 4800;
+    device_->surfaceHeight = 6800;
+    device_->resolution = 600;
+    entry_.name = u"Test Font";
+    entry_.flags = DEVICE_FONT_PROPORTIONAL;
+    std::strcpy(entry_.symbolSet, "19U");
+    entry_.typeface = 4099;
+    device_->deviceFontTable = &entry_;
+    device_->deviceFontCount = 1;
+    device_->labelMode = kLabelModeNone;
+    GetTextCaches(device_.get())->pclTextAllowed = 1;
+    GetTextCaches(device_.get())->textParsingCache = -1;
+    GetTextCaches(device_.get())->symbolSetCache = -1;
+    std::memset(&ifi_, 0, sizeof ifi_);
+    ifi_.cjThis = sizeof ifi_;
+    ifi_.fwdUnitsPerEm = 1000;
+    ifi_.fwdAveCharWidth = 600;
+    ifi_.rclFontBox = RECTL{0, 800, 600, -200};
+    SetTransform(XFORML{0.1f, 0, 0, 0.1f, 0, 0});
+  }
+  void TearDown() override { DetachFontObject(&font_); }
+
+  void SetTransform(const XFORML& m) {
+    xform_ = std::make_unique<Xform>(m);
+    font_ = FONTOBJ{};
+    font_.iUniq = 7;
+    font_.iFace = 1;
+    font_.flFontType = FO_TYPE_DEVICE;
+    AttachFontObject(&font_, xform_->Object(), &ifi_);
+    GetTextStringState(device_.get())->fontMetrics = &ifi_;
+  }
+
+  // Prints `text` as one run of a device font, the glyphs from (100, 200) on, 60 dots apart.
+  ULONG Run(const std::u16string& text, std::vector<BYTE>* done = nullptr, LONG charInc = 0, LONG matched = 0) {
+    std::vector<GLYPHPOS> glyphs(text.size());
+    for (size_t i = 0; i < text.size(); ++i) glyphs[i].ptl = POINTL{100 + 60 * static_cast<LONG>(i), 200};
+    StringObject string(glyphs, text, 1252, SO_HORIZONTAL, RECTL{100, 100, 1000, 300});
+    string.Object()->ulCharInc = static_cast<ULONG>(charInc);
+    GlyphRunState state{};
+    state.accelFlags = SO_HORIZONTAL;
+    state.fontIndex = 1;
+    state.matched = matched;
+    state.useDeviceFont = 1;
+    state.metricsIndex = 1;
+    TextStringState* text_ = GetTextStringState(device_.get());
+    text_->currentDeviceFont = &entry_;
+    text_->fontHeight = 12 << 8;
+    positions_.clear();
+    const ULONG printed = TextOutResidentRun(device_.get(), static_cast<ULONG>(text.size()), text.data(), &state,
+                                             string.Object()->pgp, &font_, string.Object()->rclBkGround,
+                                             string.Object(), nullptr, 0, 0, done ? done->data() : nullptr);
+    for (size_t i = 0; i < text.size(); ++i) positions_.push_back(string.Object()->pgp[i].ptl);
+    return printed;
+  }
+
+  // The x positions of the PCL text glyphs written since the last call.
+  std::vector<long> PclGlyphXs() {
+    std::vector<long> xs;
+    for (const auto& t : testing_support::TokenizeStream(device_.Take()))
+      if (t.kind == testing_support::TokenKind::kPcl && t.prefix == "\x1b*p" && t.letter == 'X') xs.push_back(t.Number());
+    return xs;
+  }
+
+  TestDevice device_;
+  DeviceFontEntry entry_{};
+  IFIMETRICS ifi_;
+  std::unique_ptr<Xform> xform_;
+  FONTOBJ font_{};
+  std::vector<POINTL> positions_;
+};
+
+// Overstrike: a 12-point glyph strikes (12 - 1) / 5 + 2 = 4 times at 600 dpi, one dot apart; half
+// as often (at least twice) at 300 dpi, twice as often at 1200; a glyph that would pass the right
+// edge of the surface is not struck at all.
+TEST_F(ResidentTextTest, OverstrikeStrikesByResolution) {
+  entry_.style = kOverstrikeAlways;
+  struct Case {
+    SHORT dpi;
+    LONG surfaceWidth;
+    std::vector<long> xs;
+  };
+  const Case cases[] = {
+      {600, 4800, {100, 101, 102, 103}},
+      {300, 4800, {100, 101}},
+      {1200, 4800, {100, 101, 102, 103, 104, 105, 106, 107}},
+      {600, 599, {}},  // 100 + the nominal 500 passes 599
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dpi);
+    device_->devmode.Public.dmYResolution = c.dpi;
+    device_->surfaceWidth = c.surfaceWidth;
+    device_.Take();
+    EXPECT_EQ(Run(u"A"), 1u);
+    EXPECT_EQ(PclGlyphXs(), c.xs);
+  }
+}
+
+// A fixed-pitch string (ulCharInc 40) from (100, 200): glyph 3 at (220, 200), whatever GDI's
+// own positions said.
+TEST_F(ResidentTextTest, FixedPitchPositionsFollowTheCharacterIncrement) {
+  EXPECT_EQ(Run(u"abcd", nullptr, 40), 4u);
+  ASSERT_EQ(positions_.size(), 4u);
+  EXPECT_EQ(positions_[3].x, 220);
+  EXPECT_EQ(positions_[3].y, 200);
+  EXPECT_EQ(PclGlyphXs(), (std::vector<long>{100, 140, 180, 220}));
+}
+
+// A glyph an earlier route has printed is counted and not printed again.
+TEST_F(ResidentTextTest, GlyphsAlreadyPrintedAreNotPrintedAgain) {
+  std::vector<BYTE> done = {0, 1, 0};
+  EXPECT_EQ(Run(u"abc", &done), 3u);
+  EXPECT_EQ(done, (std::vector<BYTE>{1, 1, 1}));
+  EXPECT_EQ(PclGlyphXs(), (std::vector<long>{100, 220}));
+}
+
+// Pass-through fonts send the characters as they are (framed ones as ESC/b<n+1>W, the bytes
+// and '@'), all glyphs counted; a TrueType string printed with such an entry sends nothing.
+TEST_F(ResidentTextTest, PassThroughOnlyForDeviceFonts) {
+  entry_.style = kPassThrough;
+  device_.Take();
+  std::vector<BYTE> done(5, 0);
+  EXPECT_EQ(Run(u"\x1b&l1O", &done), 5u);
+  EXPECT_EQ(done, std::vector<BYTE>(5, 1));
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b&l1O"));
+
+  entry_.style = kPassThrough | kFramedPassThrough;
+  EXPECT_EQ(Run(u"ab"), 2u);
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b/b3Wab@"));
+
+  font_.flFontType = FO_TYPE_TRUETYPE;
+  entry_.style = kPassThrough;
+  EXPECT_EQ(Run(u"\x1b" u"E", nullptr, 0, 1), 0u);
+  EXPECT_EQ(ShowBytes(device_.Take()), "");
+}
+
+// Label direction from the font transform: along x "DI;" (sent once, then cached), a quarter
+// turn "DI0,1;", upside down "DI-1,0;", 45 degrees both components in 24.8 fixed point.
+TEST_F(ResidentTextTest, LabelDirectionFromTheTransform) {
+  const double r = std::sqrt(0.5);
+  struct Case {
+    XFORML m;
+    std::string sent;
+  };
+  const Case cases[] = {
+      {{1, 0, 0, 1, 0, 0}, "\x1b%0BDI;"},
+      {{1, 0, 0, 1, 0, 0}, ""},
+      {{0, -1, 1, 0, 0, 0}, "DI0,1;"},
+      {{-1, 0, 0, -1, 0, 0}, "DI-1,0;"},
+      {{static_cast<FLOATL>(r), static_cast<FLOATL>(-r), static_cast<FLOATL>(r), static_cast<FLOATL>(r), 0, 0},
+       "DI0.707,0.707;"},
+  };
+  GetTextCaches(device_.get())->labelDirectionState = -1;
+  for (const Case& c : cases) {
+    SetTransform(c.m);
+    EXPECT_TRUE(SetLabelDirection(device_.get(), &font_));
+    EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes(c.sent));
+  }
+  EXPECT_EQ(SetLabelDirectionByAngle(device_.get(), 270), 1);
+  EXPECT_EQ(ShowBytes(device_.Take()), "DI0,-1;");
+}
+
+// Text path and parsing method by label mode, each sent only when it changes; double-byte
+// labels carry each single byte as 0x00, b and end with 0x00, 0x03.
+TEST_F(ResidentTextTest, TextPathParsingAndDoubleByteLabels) {
+  ScopedEnv acp("PRINTHOST_ACP", "932");
+  EXPECT_EQ(SetTextPathAndParsing(device_.get(), 3, FALSE), 1);
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b&c-1T\x1b&t31P"));
+  EXPECT_EQ(SetTextPathAndParsing(device_.get(), 1, TRUE), 1);
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b&c0T\x1b&t21P"));
+  EXPECT_EQ(SetTextPathAndParsing(device_.get(), 1, TRUE), 1);
+  EXPECT_EQ(device_.Take(), "");
+  EXPECT_EQ(SetTextPathAndParsing(device_.get(), 0, FALSE), 1);
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b&t0P"));
+
+  GetTextStringState(device_.get())->dbcsText = 1;
+  DWORD written = 0;
+  const BYTE single = 'A';
+  EXPECT_EQ(WriteLabel(device_.get(), &single, 1, &written), 1);
+  EXPECT_EQ(written, 4u);
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes(std::string("\x1b%0BLB\0A\0\x03", 10)));
+}
+
+// Symbol sets of code pages: the string's code page, or for code page 0 the system's (9U on a
+// 1252 system, 19K while double-byte text is printed); a code page outside the table gives 9U
+// and counts as 1252.
+TEST_F(ResidentTextTest, SymbolSetsOfCodePages) {
+  struct Case {
+    DWORD codePage;
+    const char* acp;
+    DWORD dbcs;
+    WORD value;
+    DWORD textCodePage;
+  };
+  const Case cases[] = {
+      {1252, nullptr, 0, 629, 1252}, {1250, nullptr, 0, 293, 1250}, {1251, nullptr, 0, 306, 1251},
+      {0, nullptr, 0, 309, 0},       {0, nullptr, 1, 619, 0},      {0, "1254", 0, 180, 1254},
+      {874, nullptr, 0, 309, 874},   {437, nullptr, 0, 309, 1252}, {932, nullptr, 0, 619, 932},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codePage);
+    ScopedEnv acp("PRINTHOST_ACP", c.acp);
+    GetTextStringState(device_.get())->dbcsText = c.dbcs;
+    device_->textCodePage = 0;
+    std::vector<GLYPHPOS> glyphs(1);
+    StringObject string(glyphs, u"a", c.codePage, 0, RECTL{});
+    EXPECT_EQ(GetSymbolSetValue(device_.get(), string.Object()), c.value);
+    EXPECT_EQ(device_->textCodePage, c.textCodePage);
+  }
+  for (const auto& [text, value] : std::vector<std::pair<const char*, WORD>>{
+           {"19U", 629}, {"9E", 293}, {"0O", 15}, {"18C", 579}, {"", 0}})
+    EXPECT_EQ(SymbolSetTextValue(text), value) << text;
+}
+
+// Which font transforms a resident font cannot reproduce: a turn that is no multiple of 90
+// degrees, a mirrored or stretched axis (beyond a tenth), a quarter turn that mirrors.
+TEST_F(ResidentTextTest, TransformsThatNeedBitmaps) {
+  const double r = std::sqrt(0.5);
+  struct Case {
+    const char* what;
+    XFORML m;
+    int needs;
+  };
+  const Case cases[] = {
+      {"upright", {1, 0, 0, 1, 0, 0}, 0},
+      {"scaled evenly", {0.1f, 0, 0, 0.1f, 0, 0}, 0},
+      {"turned by 45 degrees", {float(r), float(-r), float(r), float(r), 0, 0}, 1},
+      {"a quarter turn", {0, -1, 1, 0, 0, 0}, 0},
+      {"a quarter turn mirrored", {0, 1, 1, 0, 0, 0}, 1},
+      {"a quarter turn stretched", {0, -1, 2, 0, 0, 0}, 1},
+      {"a quarter turn stretched by less than a tenth", {0, -1, 1.05f, 0, 0, 0}, 0},
+      {"mirrored", {-1, 0, 0, 1, 0, 0}, 1},
+      {"stretched twice as wide", {2, 0, 0, 1, 0, 0}, 1},
+      {"stretched by less than a tenth", {1.05f, 0, 0, 1, 0, 0}, 0},
+      {"upside down", {-1, 0, 0, -1, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SetTransform(c.m);
+    EXPECT_EQ(TransformNeedsBitmap(device_.get(), &font_, nullptr), c.needs) << c.what;
+  }
+}
+
+}  // namespace
