@@ -9,11 +9,6 @@
 #include <windows.h>
 #include <winddi.h>
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -28,6 +23,8 @@
 #include "output/spool_buffer.h"
 #include "record/render_device.h"
 #include "render_device_fixture.h"
+#include "support/freetype_glyphs.h"
+#include "support/page_png.h"
 #include "support/pcl_raster_images.h"
 #include "support/pcl_stream.h"
 #include "text/bitmap_text.h"
@@ -39,65 +36,15 @@ using testing_support::OneBitRasterImage;
 using testing_support::PaintedPclPage;
 using testing_support::PaintRasterImages;
 
-constexpr char kDejaVuSans[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr char kLiberationSerif[] = "/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf";
+constexpr const char* kDejaVuSans = testing_support::kDejaVuSansFile;
+constexpr const char* kLiberationSerif = testing_support::kLiberationSerifFile;
 constexpr MIX kCopyMix = R2_COPYPEN | (R2_COPYPEN << 8);
 constexpr uint32_t kRed = 0x000000FF, kBlack = 0, kTeal = 0x00998833;
 
 // ---- FreeType glyphs ----
 
-// One glyph as GDI hands it out: a one-bit image placed at (left, top) from the pen, rows padded
-// to whole bytes, and the advance of the pen in 26.6 device units (y down).
-struct Glyph {
-  long left = 0, top = 0, width = 0, height = 0;
-  std::vector<BYTE> rows;
-  long advanceX = 0, advanceY = 0;
-  bool Bit(long x, long y) const { return (rows[y * ((width + 7) / 8) + x / 8] & (0x80 >> (x % 8))) != 0; }
-};
-
-class FreeTypeFont {
- public:
-  FreeTypeFont(const char* path, int pixels, double degrees) : angle_(degrees * M_PI / 180.0) {
-    ok_ = FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, path, 0, &face_) == 0 &&
-          FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(pixels)) == 0;
-  }
-  ~FreeTypeFont() {
-    if (face_) FT_Done_Face(face_);
-    if (library_) FT_Done_FreeType(library_);
-  }
-  bool ok() const { return ok_; }
-  FT_UInt Index(char16_t c) const { return FT_Get_Char_Index(face_, c); }
-
-  // The glyph turned counter-clockwise by the font's angle, one bit deep.
-  bool Render(FT_UInt index, Glyph* out) const {
-    FT_Matrix turn{static_cast<FT_Fixed>(std::lround(std::cos(angle_) * 65536.0)),
-                   static_cast<FT_Fixed>(std::lround(-std::sin(angle_) * 65536.0)),
-                   static_cast<FT_Fixed>(std::lround(std::sin(angle_) * 65536.0)),
-                   static_cast<FT_Fixed>(std::lround(std::cos(angle_) * 65536.0))};
-    FT_Set_Transform(face_, &turn, nullptr);
-    const FT_Error err = FT_Load_Glyph(face_, index, FT_LOAD_RENDER | FT_LOAD_MONOCHROME | FT_LOAD_TARGET_MONO);
-    FT_Set_Transform(face_, nullptr, nullptr);
-    if (err) return false;
-    const FT_Bitmap& bm = face_->glyph->bitmap;
-    out->left = face_->glyph->bitmap_left;
-    out->top = -face_->glyph->bitmap_top;
-    out->width = static_cast<long>(bm.width);
-    out->height = static_cast<long>(bm.rows);
-    const long stride = (out->width + 7) / 8;
-    out->rows.assign(static_cast<size_t>(stride * out->height), 0);
-    for (long y = 0; y < out->height && bm.buffer; ++y)
-      std::copy(bm.buffer + y * bm.pitch, bm.buffer + y * bm.pitch + stride, out->rows.begin() + y * stride);
-    out->advanceX = face_->glyph->advance.x;
-    out->advanceY = -face_->glyph->advance.y;
-    return true;
-  }
-
- private:
-  double angle_;
-  FT_Library library_ = nullptr;
-  FT_Face face_ = nullptr;
-  bool ok_ = false;
-};
+using Glyph = testing_support::FreeTypeGlyph;
+using testing_support::FreeTypeFont;
 
 // A FONTOBJ whose glyph images the engine takes from the FreeType font, as GDI's does.
 class GlyphFont {
@@ -147,7 +94,7 @@ TextLine LayOut(const FreeTypeFont& font, const std::u16string& text, POINTL ori
     const FT_UInt index = font.Index(c);
     PlacedGlyph placed;
     EXPECT_TRUE(font.Render(index, &placed.glyph));
-    placed.at = POINTL{origin.x + (penX + 32) / 64, origin.y + (penY + 32) / 64};
+    placed.at = POINTL{static_cast<LONG>(origin.x + (penX + 32) / 64), static_cast<LONG>(origin.y + (penY + 32) / 64)};
     penX += placed.glyph.advanceX;
     penY += placed.glyph.advanceY;
     GLYPHPOS pos{};
@@ -213,7 +160,7 @@ void ExpectInk(Page* page, const TextLine& line, const std::vector<RECTL>& visib
 
 // A vector-mode device of a page of width x height dots and its device surface.
 struct BitmapTextDevice {
-  BitmapTextDevice(long w, long h) : width(w), height(h) {
+  BitmapTextDevice(LONG w, LONG h) : width(w), height(h) {
     RenderDevice* d = device.get();
     d->pageRect = RECTL{0, 0, w, h};
     d->logicalPageWidth = d->pageWidth = d->surfaceWidth = w;
@@ -242,7 +189,7 @@ struct BitmapTextDevice {
     EXPECT_EQ(testing_support::BrokenTokens(testing_support::TokenizeStream(bytes)), std::vector<std::string>{});
     return page;
   }
-  long width, height;
+  LONG width, height;
   TestDevice device;
   SURFOBJ surface{};
 };
@@ -269,26 +216,8 @@ long ExpectedInk(const Page& page) {
   return n;
 }
 
-// Writes the painted page as a PNG into test-output/ of the build folder.
 void WritePng(const PaintedPclPage& page, const std::string& name) {
-  const char* binary = std::getenv("KELV_BINARY_DIR");
-  const std::filesystem::path folder =
-      std::filesystem::path(binary ? binary : testing::TempDir().c_str()) / "test-output";
-  std::filesystem::create_directories(folder);
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(page.width),
-                                                  static_cast<int>(page.height));
-  unsigned char* data = cairo_image_surface_get_data(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (long y = 0; y < page.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + y * stride);
-    for (long x = 0; x < page.width; ++x) {
-      const uint32_t c = page.At(x, y);
-      row[x] = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-    }
-  }
-  cairo_surface_mark_dirty(s);
-  EXPECT_EQ(cairo_surface_write_to_png(s, (folder / name).c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(s);
+  EXPECT_TRUE(testing_support::WritePagePng(page, name)) << name;
 }
 
 BRUSHOBJ Solid(uint32_t color) {
@@ -415,7 +344,9 @@ TEST(BitmapText, ClipsCutTheGlyphs) {
       EXPECT_EQ(image.y, std::max(bg.top, b.top)) << c.name;
       EXPECT_EQ(image.x + image.width, std::min(bg.right, b.right)) << c.name;
     }
-    if (c.rects.size() == 1) EXPECT_NE(bytes.find("IW"), std::string::npos) << c.name << ": the clip window";
+    if (c.rects.size() == 1) {
+      EXPECT_NE(bytes.find("IW"), std::string::npos) << c.name << ": the clip window";
+    }
   }
 }
 
