@@ -115,6 +115,16 @@ class SettingsModel {
   bool started_ = false;
 };
 
+// The device mode an application gets from the driver (DocumentPropertiesW with DM_OUT_BUFFER):
+// the printer's default with the user's own printing defaults, or the printer's stored settings,
+// merged in. False when the driver gives none of its own size.
+bool ApplicationDevmode(HANDLE printer, const std::u16string& printerName, DriverDevmode* devmode) {
+  LPWSTR name = const_cast<LPWSTR>(printerName.c_str());
+  if (DocumentPropertiesW(nullptr, printer, name, nullptr, nullptr, 0) != static_cast<LONG>(sizeof(DriverDevmode)))
+    return false;
+  return DocumentPropertiesW(nullptr, printer, name, &devmode->Public, nullptr, DM_OUT_BUFFER) == IDOK;
+}
+
 }  // namespace
 
 bool AsksForSettings(const JobSettings& s) {
@@ -162,7 +172,15 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
     return false;
   }
 
-  DriverDevmode wanted = defaults;
+  // The job starts from the settings an application would get, the user's printing defaults.
+  DriverDevmode start = defaults;
+  if (!ApplicationDevmode(printer, printerName, &start)) {
+    *error = "the driver gives no device mode for the printer (DocumentPropertiesW, error " +
+             std::to_string(GetLastError()) + ")";
+    return false;
+  }
+
+  DriverDevmode wanted = start;
   DEVMODEW& pub = wanted.Public;
   PrivateDevmode& priv = wanted.Private;
   SHORT paper = 0;
@@ -288,7 +306,7 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
     }
   }
 
-  DriverDevmode merged = defaults;
+  DriverDevmode merged = start;
   if (!MergeDevmode(&merged, &wanted.Public)) {
     *error = "the driver cannot merge the job's settings for the model \"" + modelText + "\"";
     return false;

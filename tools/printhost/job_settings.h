@@ -1,6 +1,8 @@
-// The device mode of a printhost job: the driver's own default device mode of the printer, the
-// command line's settings written into its public and private fields, and the driver's merge
-// over the result, so that the job gets exactly what the driver would make of those choices.
+// The device mode of a printhost job: the device mode the driver gives an application
+// (DocumentPropertiesW with DM_OUT_BUFFER: the printer's default with the user's own printing
+// defaults merged in), the command line's settings written into its public and private fields,
+// and the driver's merge over the result, so that the job gets exactly what the driver would
+// make of those choices.
 #pragma once
 
 #include <string>

@@ -1,6 +1,7 @@
 // printhost: the command-line host of the driver. `install` puts the built driver and the sample
 // printer description into a machine folder; `print` runs a job through both libraries and writes
-// its bytes to a file. Exit status 0 on success, 1 when the work failed, 2 for a bad command line.
+// its bytes to a file; `preferences` opens the printing preferences under a script and keeps
+// what the user chose as the user's printing defaults. Exit status 0 on success, 1 when the work failed, 2 for a bad command line.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
@@ -11,6 +12,7 @@
 #include "host_layout.h"
 #include "install.h"
 #include "kernel/machine.h"
+#include "preferences_command.h"
 #include "print_command.h"
 
 namespace {
@@ -21,6 +23,7 @@ constexpr int kUsage = 2;
 const char kUsageText[] =
     "usage: printhost [--machine DIR] install\n"
     "       printhost [--machine DIR] remove\n"
+    "       printhost [--machine DIR] preferences [--printer NAME] [--script FILE] [--png DIR]\n"
     "       printhost [--machine DIR] print (--blank N | --test-page | IMAGE | TEXT.txt) -o FILE [options]\n"
     "\n"
     "commands:\n"
@@ -28,6 +31,10 @@ const char kUsageText[] =
     "                      machine's driver folder and install a printer for each sample model\n"
     "                      (printed to a file port); run again, it upgrades the installed driver\n"
     "  remove              delete the printers of the sample models (the driver stays installed)\n"
+    "  preferences         open the printer's printing preferences as a user does, run the script's\n"
+    "                      steps on them and, after OK or Apply, keep the settings as the user's\n"
+    "                      printing defaults, which later print runs start from (when the script\n"
+    "                      ends, the sheet is closed as with Cancel)\n"
     "  print               run one job through the driver and write the job's bytes to FILE\n"
     "\n"
     "options:\n"
@@ -61,6 +68,8 @@ const char kUsageText[] =
     "  --job-name TEXT     name of a stored job\n"
     "  --job-spool         the printer spools the whole job on its hard disk before printing\n"
     "  --title TEXT        the document's name (default: printhost test page / blank pages)\n"
+    "  --script FILE       preferences: the steps of the user (page, click, pick, type, key, ...)\n"
+    "  --png DIR           preferences: paint each page shown into DIR as <n>-<page title>.png\n"
     "  -h, --help          this text\n";
 
 int Usage(const std::string& problem) {
@@ -110,6 +119,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string machine, command;
   printhost::PrintRequest request;
+  printhost::PreferencesRequest preferences;
   bool blank = false;
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -137,6 +147,10 @@ int main(int argc, char** argv) {
     } else if (a == "--printer") {
       if (!value(&v) || v.empty()) return Usage("--printer needs a printer name");
       request.printer = platform::Utf8ToUtf16(v);
+    } else if (a == "--script") {
+      if (!value(&preferences.script) || preferences.script.empty()) return Usage("--script needs a file");
+    } else if (a == "--png") {
+      if (!value(&preferences.pngFolder) || preferences.pngFolder.empty()) return Usage("--png needs a folder");
     } else if (a == "--copies") {
       if (!value(&v) || (request.settings.copies = static_cast<int>(Number(v, 1, 9999))) < 0)
         return Usage("--copies needs a number from 1 to 9999");
@@ -235,6 +249,19 @@ int main(int argc, char** argv) {
     fprintf(stderr, "printhost: driver installed in %s\n", layout.machine.c_str());
     return 0;
   }
+  if (command == "preferences") {
+    if (blank || request.testPage || !request.output.empty() || !request.image.empty() ||
+        printhost::AsksForSettings(request.settings))
+      return Usage("preferences takes no job options");
+    preferences.printer = request.printer;
+    if (!printhost::RunPreferences(layout, preferences, &error)) {
+      fprintf(stderr, "printhost: preferences failed: %s\n", error.c_str());
+      return kFailed;
+    }
+    return 0;
+  }
+  if (!preferences.script.empty() || !preferences.pngFolder.empty())
+    return Usage("--script and --png go with preferences");
   if (command == "remove") {
     if (blank || request.testPage || !request.output.empty()) return Usage("remove takes no job options");
     if (!printhost::RemovePrinters(&error)) {
