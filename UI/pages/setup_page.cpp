@@ -359,11 +359,14 @@ void OnPaperChange(HWND page, SheetContext* context) {
   ShowSettingsSummary(page, context, SUMMARY_QUALITY_LINE | SUMMARY_COLOR_LINE);
 }
 
-// Rebuilds the printer picture for the current source. The region control has no tray regions
-// of its own yet; it is told the selected source's list index.
+// The printer picture's message that selects a tray region by its 0-based index (the regions
+// are in the order of the source list's items).
+const UINT kRegionSelectMessage = WM_USER + 4;  // RSM_SELECTREGION
+
+// Shows the selected source on the printer picture. The picture's tray regions themselves come
+// with the printer-picture tables, which the library does not have yet.
 void ShowPrinterPicture(HWND page, int sourceIndex) {
-  // RSM_SELECTREGION (WM_USER + 4) of the region control.
-  SendDlgItemMessageW(page, IDC_SETUP_PRINTER, WM_USER + 4, static_cast<WPARAM>(sourceIndex), 0);
+  SendDlgItemMessageW(page, IDC_SETUP_PRINTER, kRegionSelectMessage, static_cast<WPARAM>(sourceIndex), 0);
 }
 
 // The source-change steps of the source combo and the printer picture. TRUE when kept.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <winddiui.h>
 #include <winspool.h>
 
 #include <filesystem>
@@ -201,6 +202,68 @@ TEST_F(SetupPageSession, ScriptedSessionsPrintWhatTheyChose) {
     c.check(out);
     ExpectJob(Print(out, c.pages), c.job);
   }
+}
+
+// A user long paper: the conflict dialog's fix accepted, its size and the values in force taken
+// from its list entry, and the long paper's rules held: a short strip (140 mm) prints only even copy counts, so 3 copies become 1
+// after a warning, and a quality long paper cannot print is lowered after another.
+TEST_F(SetupPageSession, UserLongPaperTakesItsEntryAndTheLongPaperRules) {
+  // A strip of 210 x 140 mm in the machine's long-paper list, which the model's size limits take.
+  const char16_t* ini = u"C:\\ProgramData\\Zurdata\\Drv\\KELV\\KELV.INI";
+  ASSERT_TRUE(WritePrivateProfileStringW(u"UserDefLong", u"Paper619",
+                                         u"Strip,2100,1400,0,0,0,0,1,1193,0,118,1988,0,197,8268,5512,0", ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"UserDefLong", u"PaperEntry", u"617,618,619,", ini));
+  ASSERT_TRUE(WritePrivateProfileStringW(u"UserDefLong", u"numDefine", u"3", ini));
+  const DriverDevmode in = Start([](DriverDevmode& d) {
+    d.Public.dmCopies = 3;
+    d.Public.dmPrintQuality = -4;
+    d.Private.QualityCode = -4;
+  });
+  ScriptedUser script;
+  // The conflict dialog proposes the finisher tray for the long paper; the user accepts it.
+  script.Pick(kPaper, u"Strip 210.0 x 140.0mm").Click(IDOK).Answer(IDOK).Answer(IDOK).Click(u"OK");
+  LONG result = 0;
+  const DriverDevmode out = Session(in, script, &result);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(out.Public.dmPaperSize, 619);
+  EXPECT_EQ(out.Public.dmPaperWidth, 2100);
+  EXPECT_EQ(out.Public.dmPaperLength, 1400);
+  EXPECT_NE(out.Private.LongPaperFlags & kLongPaperSelected, 0u);
+  EXPECT_EQ(out.Private.EffPaperCut, 1);
+  EXPECT_EQ(out.Private.EffSLPStart, 1193);
+  EXPECT_EQ(out.Private.EffLengthThou, 5512);
+  EXPECT_EQ(out.Public.dmCopies, 1);
+  EXPECT_EQ(out.Public.dmPrintQuality, -2);
+  EXPECT_EQ(out.Private.QualityCode, -2);
+  EXPECT_EQ(out.Private.OutputBin, 17) << "the conflict dialog's fix";
+  ASSERT_EQ(script.messageBoxes().size(), 2u);
+  for (const auto& box : script.messageBoxes()) {
+    EXPECT_EQ(box.caption, u"Warning");
+    EXPECT_NE(box.type & MB_ICONWARNING, 0u);
+  }
+  // The copies warning is its text and the note that follows it, in one box.
+  EXPECT_NE(script.messageBoxes()[0].text.find(u"copies"), std::u16string::npos);
+  EXPECT_NE(script.messageBoxes()[0].text.find(u"set to 1"), std::u16string::npos);
+  EXPECT_NE(script.messageBoxes()[1].text.find(u"quality"), std::u16string::npos);
+}
+
+// Without the permission to change settings the page shows its values, but a user cannot pick
+// a paper: the script's step on the disabled list fails.
+TEST_F(SetupPageSession, WithoutPermissionTheListsAreDisabled) {
+  const DriverDevmode in = Start(nullptr);
+  ScriptedUser script;
+  script.Pick(kPaper, u"A5");
+  DriverDevmode out{};
+  HANDLE printer = Open();
+  {
+    ScriptScope scope(script);
+    DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &out.Public, const_cast<DEVMODEW*>(&in.Public),
+                        DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER | DM_NOPERMISSION);
+  }
+  ClosePrinter(printer);
+  EXPECT_TRUE(script.failed());
+  EXPECT_NE(script.failure().find("112"), std::string::npos) << script.failure();
+  EXPECT_EQ(out.Public.dmPaperSize, in.Public.dmPaperSize);
 }
 
 // Pictures of the page with its layout preview: one page per sheet and 2, 4, 6, 9 and 16 pages
