@@ -537,6 +537,32 @@ TEST(BitmapText, DestinationSizeFollowsZoomAndHalfResolutionGlyphs) {
   }
 }
 
+TEST(BitmapText, TextBitmapHoldsTheLastColumnOfAnyWidth) {
+  // A 16 x 8 block of ink ending past the right edge of the page: its last column on the page is
+  // the page's last. Rows of (width / 8) bytes rounded up to 4 would be a byte short of it for
+  // widths such as 1025 and 2081, where the bitmap could not even be made.
+  const LONG w = 16, h = 8;
+  std::vector<BYTE> block(offsetof(GLYPHBITS, aj) + (w + 7) / 8 * h, 0xFF);
+  auto* bits = reinterpret_cast<GLYPHBITS*>(block.data());
+  bits->sizlBitmap = SIZEL{w, h};
+  GLYPHDEF def{};
+  def.pgb = bits;
+  for (LONG width : {1025, 1031, 2081, 1024, 33, 7}) {
+    BitmapTextDevice dev(width, 40);
+    GLYPHPOS pos{};
+    pos.pgdf = &def;
+    pos.ptl = POINTL{width - 9, 10};
+    platform::engine::StringObject string({pos}, u"", 0, SO_HORIZONTAL, RECTL{width - 9, 10, width + 7, 10 + h});
+    BRUSHOBJ black = Solid(kBlack);
+    ASSERT_TRUE(dev.Draw(string.Object(), nullptr, nullptr, &black)) << width;
+    const PaintedPclPage painted = dev.Paint();
+    ASSERT_EQ(painted.images.size(), 1u) << width;
+    EXPECT_EQ(painted.images[0].width, std::min<LONG>(9, width)) << width;
+    for (LONG x = 0; x < width; ++x)
+      EXPECT_EQ(painted.At(x, 12), x >= width - 9 ? kBlack : testing_support::kPageWhite) << width << " at " << x;
+  }
+}
+
 TEST(BitmapText, ZoomedPosterTileLeavesOutWhatLiesBeforeItsEdge) {
   FreeTypeFont font(kDejaVuSans, 40, 0);
   ASSERT_TRUE(font.ok());
