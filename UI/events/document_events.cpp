@@ -279,7 +279,9 @@ int StartDocEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID pvIn
   // The job-information watermark library decides whether the job carries its watermark; a job
   // without it is named so. The spooler job is renamed at STARTDOCPOST; the application's own
   // DOCINFOW is only read.
-  const int on = QueryJobInfoWatermarkOn(hPrinter, record->devmode.Private.ModelName, info->pPrinterName);
+  AddOnPaths paths;
+  ReadAddOnPaths(hPrinter, record->devmode.Private.ModelName, &paths);
+  const int on = QueryJobInfoWatermarkOn(&paths, info->pPrinterName);
   if (on == 0) {
     const int prefix = lstrlenW(kWatermarkOffPrefix);
     CopyWide(record->jobRename, kDocumentNameCch, kWatermarkOffPrefix, prefix);
@@ -312,13 +314,14 @@ void RenameJob(DocEventInstance* record, HANDLE hPrinter, DWORD jobId) {
 
 // The application's name as the job-information library tells it: a job parameter of an EMF
 // job, or kept in the device mode for the library's first-page call.
-void TakeApplicationName(DocEventInstance* record, HANDLE hPrinter, DWORD jobId, const PRINTER_INFO_2W* info) {
+void TakeApplicationName(DocEventInstance* record, const AddOnPaths* paths, HANDLE hPrinter, DWORD jobId,
+                         const PRINTER_INFO_2W* info) {
   PrivateDevmode& p = record->devmode.Private;
   ZeroMemory(p.ApplicationName, sizeof(p.ApplicationName));
   JOB_INFO_2W* job = ReadJobInfo2(hPrinter, jobId);
   if (job == NULL) return;
   WCHAR name[kAppNameChars + 1];
-  if (QueryPrintingApplication(hPrinter, p.ModelName, name, kAppNameChars + 1) && name[0] != 0) {
+  if (QueryPrintingApplication(paths, name, kAppNameChars + 1) && name[0] != 0) {
     const BOOL internet = job->pDatatype == NULL && IsInternetPort(info->pPortName);
     if (UseApplicationName(hPrinter, jobId, job, name, internet) == kAppNameForRecord) {
       CopyWide(p.ApplicationName, sizeof(p.ApplicationName) / sizeof(WCHAR), name, kAppNameChars);
@@ -334,7 +337,9 @@ int StartDocPostEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID 
   if (pvIn != NULL) CopyMemory(&jobId, pvIn, sizeof(jobId));
   RenameJob(record, hPrinter, jobId);
   // Whether the job carries a protect stamp, for the print processor.
-  const int stamped = QueryJobGetsProtectStamp(hPrinter, record->devmode.Private.ModelName, jobId);
+  AddOnPaths paths;
+  ReadAddOnPaths(hPrinter, record->devmode.Private.ModelName, &paths);
+  const int stamped = QueryJobGetsProtectStamp(&paths, hPrinter, jobId);
   if (stamped >= 0) AddJobInfoWmkParameter(hPrinter, jobId, stamped != 0);
   DriverDevmode saved;
   if (CopySavedDevmode(hdc, &saved)) record->devmode = saved;
@@ -355,7 +360,7 @@ int StartDocPostEvent(DocEventInstance* record, HANDLE hPrinter, HDC hdc, PVOID 
                         sizeof(record->devmode.Private.JobName) / sizeof(WCHAR));
   }
   record->promptState |= kPromptDocumentStarted;
-  TakeApplicationName(record, hPrinter, jobId, info);
+  TakeApplicationName(record, &paths, hPrinter, jobId, info);
   SendPaperUnit(hdc, &record->devmode, GetModelInfo(record->devmode.Private.ModelName));
   return 1;
 }
@@ -369,8 +374,10 @@ BOOL SendFirstPageData(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const
   SendOsVersion(hdc);
   SendDriverVersion(hdc, hPrinter);
   const DWORD firstJobId = QueryJobId(hdc);
-  SendJobInformation(hPrinter, hdc, info, &dm, firstJobId);
-  FetchProtectStamp(record, hPrinter, hdc, info, firstJobId, QueryJobInfoWatermark(hdc));
+  AddOnPaths paths;
+  ReadAddOnPaths(hPrinter, dm.Private.ModelName, &paths);
+  SendJobInformation(&paths, hPrinter, hdc, info, &dm, firstJobId);
+  FetchProtectStamp(record, &paths, hPrinter, hdc, info, firstJobId, QueryJobInfoWatermark(hdc));
   if (dm.Private.ColorFlag != 0 && dm.Private.ColorMode == 1 && SendColorDataFiles(hdc) == kFileBlockNoMemory)
     return FALSE;
   if (dm.Private.OverlayMode != 0) SendOverlays(hdc, &dm);
@@ -395,7 +402,7 @@ BOOL SendFirstPageData(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const
       SendJobDataBlock(hdc, JOBDATA_VALCODE_PASSWORD, dm.Private.ValCodePasswordScrambled, kJobDataValCodePasswordBytes);
   }
   SendValidationFill(hdc);
-  SendUserAuthentication(hPrinter, hdc, &record->devmode);
+  SendUserAuthentication(&paths, hdc, &record->devmode);
   return TRUE;
 }
 
@@ -536,6 +543,31 @@ int EscapeEvent(DocEventInstance* record, ULONG cbIn, PVOID pvIn) {
   return 1;
 }
 
+// Whether the event does anything: every event of the DC's life, and of the escapes only the
+// application's job name and application name.
+BOOL EventHasWork(int iEsc, ULONG cbIn, PVOID pvIn) {
+  switch (iEsc) {
+    case DOCUMENTEVENT_CREATEDCPRE:
+    case DOCUMENTEVENT_CREATEDCPOST:
+    case DOCUMENTEVENT_RESETDCPRE:
+    case DOCUMENTEVENT_RESETDCPOST:
+    case DOCUMENTEVENT_STARTDOCPRE:
+    case DOCUMENTEVENT_STARTDOCPOST:
+    case DOCUMENTEVENT_STARTPAGE:
+    case DOCUMENTEVENT_ENDPAGE:
+    case DOCUMENTEVENT_ENDDOCPRE:
+    case DOCUMENTEVENT_ABORTDOC:
+    case DOCUMENTEVENT_DELETEDC: return TRUE;
+    case DOCUMENTEVENT_ESCAPE: {
+      if (pvIn == NULL || cbIn < sizeof(DOCEVENT_ESCAPE)) return FALSE;
+      DOCEVENT_ESCAPE escape;
+      CopyMemory(&escape, pvIn, sizeof(escape));
+      return escape.iEscape == JOBDATA_APPLICATION_JOB_NAME || escape.iEscape == JOBDATA_APPLICATION_NAME;
+    }
+    default: return FALSE;
+  }
+}
+
 }  // namespace
 
 int HandleDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, ULONG cbOut, PVOID pvOut,
@@ -552,6 +584,10 @@ int HandleDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pv
     return 1;
   }
 
+  // Events without work of their own (the renderer's escapes that the events send themselves,
+  // ENDDOCPOST, QUERYFILTER, ...) do not read the printer or the model: a job sends some twenty
+  // of them, and each read goes through the spooler.
+  if (!EventHasWork(iEsc, cbIn, pvIn)) return 1;
   PRINTER_INFO_2W* info = GetPrinterInfo2(hPrinter);
   if (info == NULL) {
     // A PRE event that hands out no device mode has no POST to wait for.

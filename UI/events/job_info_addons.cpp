@@ -90,22 +90,41 @@ LPCWSTR AfterBackslash(LPCWSTR name) {
 
 }  // namespace
 
-HMODULE LoadAddOn(AddOnPathFunction pathOf, HANDLE hPrinter, LPCWSTR modelName) {
-  WCHAR path[CAP_PATH_CCH];
-  pathOf(hPrinter, modelName, path, CAP_PATH_CCH);
-  if (path[0] == 0 || !FileExists(path)) return NULL;
+void ReadAddOnPaths(HANDLE hPrinter, LPCWSTR modelName, AddOnPaths* paths) {
+  ZeroMemory(paths, sizeof(*paths));
+  WCHAR capFile[MAX_PATH];
+  if (modelName == NULL || modelName[0] == 0 || !FindDriverCapFile(hPrinter, capFile, MAX_PATH)) return;
+  WCHAR section[CAP_SECTION_CCH];
+  if (GetPrivateProfileStringW(CAP_SECTION_CAPABILITY, modelName, TEXT(""), section, CAP_SECTION_CCH, capFile) == 0)
+    return;
+  struct Entry {
+    LPCWSTR key;
+    LPWSTR path;
+  };
+  const Entry entries[] = {
+      {CAP_KEY_JOB_INFO_WMK, paths->watermark},
+      {CAP_KEY_JOB_INFO_DLL, paths->jobInfo},
+      {CAP_KEY_USER_AUTH, paths->marker},
+      {CAP_KEY_EFI_USER_AUTH, paths->userAuth},
+  };
+  for (const Entry& e : entries) {
+    WCHAR name[CAP_VALUE_CCH];
+    // An add-on is code: only a bare name, taken in the driver's folder, gives a path.
+    if (GetPrivateProfileStringW(section, e.key, TEXT(""), name, CAP_VALUE_CCH, capFile) != 0)
+      PathInDriverFolder(name, e.path, CAP_PATH_CCH);
+  }
+}
+
+HMODULE LoadAddOn(LPCWSTR path) {
+  if (path == NULL || path[0] == 0 || !FileExists(path)) return NULL;
   // By its full path in this library's folder, never through a search path.
   return LoadLibraryW(path);
 }
 
-BOOL AddOnPresent(AddOnPathFunction pathOf, HANDLE hPrinter, LPCWSTR modelName) {
-  WCHAR path[CAP_PATH_CCH];
-  pathOf(hPrinter, modelName, path, CAP_PATH_CCH);
-  return path[0] != 0 && FileExists(path);
-}
+BOOL AddOnPresent(LPCWSTR path) { return path != NULL && path[0] != 0 && FileExists(path); }
 
-int QueryJobInfoWatermarkOn(HANDLE hPrinter, LPCWSTR modelName, LPCWSTR printerName) {
-  HMODULE module = LoadAddOn(GetJobInfoWatermarkDll, hPrinter, modelName);
+int QueryJobInfoWatermarkOn(const AddOnPaths* paths, LPCWSTR printerName) {
+  HMODULE module = LoadAddOn(paths->watermark);
   if (module == NULL) return -1;
   int answer = -1;
   IsJobInfoWmkOnFunction isOn = Export<IsJobInfoWmkOnFunction>(module, JOBINFO_WMK_IS_ON_EXPORT);
@@ -114,8 +133,8 @@ int QueryJobInfoWatermarkOn(HANDLE hPrinter, LPCWSTR modelName, LPCWSTR printerN
   return answer;
 }
 
-int QueryJobGetsProtectStamp(HANDLE hPrinter, LPCWSTR modelName, DWORD jobId) {
-  HMODULE module = LoadAddOn(GetJobInfoWatermarkDll, hPrinter, modelName);
+int QueryJobGetsProtectStamp(const AddOnPaths* paths, HANDLE hPrinter, DWORD jobId) {
+  HMODULE module = LoadAddOn(paths->watermark);
   if (module == NULL) return -1;
   int answer = -1;
   GetProtecInfoFunction ask = Export<GetProtecInfoFunction>(module, JOBINFO_WMK_PROTECT_EXPORT);
@@ -124,9 +143,9 @@ int QueryJobGetsProtectStamp(HANDLE hPrinter, LPCWSTR modelName, DWORD jobId) {
   return answer;
 }
 
-BOOL QueryPrintingApplication(HANDLE hPrinter, LPCWSTR modelName, LPWSTR name, int cch) {
+BOOL QueryPrintingApplication(const AddOnPaths* paths, LPWSTR name, int cch) {
   name[0] = 0;
-  HMODULE module = LoadAddOn(GetJobInfoDll, hPrinter, modelName);
+  HMODULE module = LoadAddOn(paths->jobInfo);
   if (module == NULL) return FALSE;
   BOOL answered = FALSE;
   GetPrintingApplicationFunction ask = Export<GetPrintingApplicationFunction>(module, JOBINFO_APPLICATION_EXPORT);
@@ -173,13 +192,13 @@ BOOL IsProtectBlockSound(const ProtectInfoBlock* block, DWORD size) {
   return TRUE;
 }
 
-ProtectInfoBlock* GetJobProtectInfo(HANDLE hPrinter, LPCWSTR modelName, DWORD jobId, LONG modeWord) {
+ProtectInfoBlock* GetJobProtectInfo(const AddOnPaths* paths, HANDLE hPrinter, DWORD jobId, LONG modeWord) {
   DWORD mode = kProtectModePlain;
   if ((modeWord & kProtectWordAsk) != 0) {
     if ((modeWord & kProtectWordSecond) == 0) return NULL;
     mode = kProtectModeSecond;
   }
-  HMODULE module = LoadAddOn(GetJobInfoWatermarkDll, hPrinter, modelName);
+  HMODULE module = LoadAddOn(paths->watermark);
   if (module == NULL) return NULL;
   ProtectInfoBlock* block = NULL;
   GetProtecInfoFunction ask = Export<GetProtecInfoFunction>(module, JOBINFO_WMK_PROTECT_EXPORT);
@@ -191,9 +210,8 @@ ProtectInfoBlock* GetJobProtectInfo(HANDLE hPrinter, LPCWSTR modelName, DWORD jo
   return block;
 }
 
-ProtectInfoBlock* GetJobProtectInfoFromJob(HANDLE hPrinter, LPCWSTR modelName, LPCWSTR printerName,
-                                           JOB_INFO_1W* job) {
-  HMODULE module = LoadAddOn(GetJobInfoWatermarkDll, hPrinter, modelName);
+ProtectInfoBlock* GetJobProtectInfoFromJob(const AddOnPaths* paths, LPCWSTR printerName, JOB_INFO_1W* job) {
+  HMODULE module = LoadAddOn(paths->watermark);
   if (module == NULL) return NULL;
   ProtectInfoBlock* block = NULL;
   GetProtecInfo2Function ask = Export<GetProtecInfo2Function>(module, JOBINFO_WMK_PROTECT2_EXPORT);
@@ -242,8 +260,8 @@ void BuildJobStampText(const JOB_INFO_1W* job, LPWSTR out, WORD flags) {
   for (int i = kept; i < kStampTextCch; ++i) out[i] = 0;
 }
 
-void FetchProtectStamp(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const PRINTER_INFO_2W* info,
-                       DWORD jobId, LONG modeWord) {
+void FetchProtectStamp(DocEventInstance* record, const AddOnPaths* paths, HANDLE hPrinter, HDC hdc,
+                       const PRINTER_INFO_2W* info, DWORD jobId, LONG modeWord) {
   PrivateDevmode& p = record->devmode.Private;
   JOB_INFO_1W* read = ReadJob1(hPrinter, jobId);
   JOB_INFO_1W job;
@@ -284,8 +302,8 @@ void FetchProtectStamp(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const
   }
 
   if (record->protectStamp != NULL) GlobalFree(record->protectStamp);
-  record->protectStamp = filled ? GetJobProtectInfoFromJob(hPrinter, p.ModelName, info->pPrinterName, &job)
-                                : GetJobProtectInfo(hPrinter, p.ModelName, jobId, modeWord);
+  record->protectStamp = filled ? GetJobProtectInfoFromJob(paths, info->pPrinterName, &job)
+                                : GetJobProtectInfo(paths, hPrinter, jobId, modeWord);
 
   // The header stamp of the watermark, unless the protect stamp takes the watermark's place.
   if ((p.WatermarkFlags & kWatermarkOn) != 0 && (p.WatermarkItemFlags & kStampTextAny) != 0) {
@@ -302,11 +320,11 @@ void FetchProtectStamp(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const
   if (read != NULL) LocalFree(read);
 }
 
-void SendJobInformation(HANDLE hPrinter, HDC hdc, const PRINTER_INFO_2W* info, const DriverDevmode* devmode,
-                        DWORD jobId) {
+void SendJobInformation(const AddOnPaths* paths, HANDLE hPrinter, HDC hdc, const PRINTER_INFO_2W* info,
+                        const DriverDevmode* devmode, DWORD jobId) {
   const PrivateDevmode& p = devmode->Private;
-  const BOOL accessControl = AddOnPresent(GetUserAuthDll, hPrinter, p.ModelName);
-  HMODULE module = LoadAddOn(GetJobInfoDll, hPrinter, p.ModelName);
+  const BOOL accessControl = AddOnPresent(paths->marker);
+  HMODULE module = LoadAddOn(paths->jobInfo);
   if (module == NULL) return;
 
   CHAR printerName[kJobInfoPrinterNameBytes];
@@ -405,10 +423,10 @@ BOOL CredentialToAnsi(LPCWSTR text, int cch, LPSTR out) {
   return TRUE;
 }
 
-void SendUserAuthentication(HANDLE hPrinter, HDC hdc, DriverDevmode* devmode) {
+void SendUserAuthentication(const AddOnPaths* paths, HDC hdc, DriverDevmode* devmode) {
   PrivateDevmode& p = devmode->Private;
-  if (!AddOnPresent(GetUserAuthEfiDll, hPrinter, p.ModelName)) return;
-  HMODULE module = LoadAddOn(GetUserAuthEfiDll, hPrinter, p.ModelName);
+  if (!AddOnPresent(paths->userAuth)) return;
+  HMODULE module = LoadAddOn(paths->userAuth);
 
   WCHAR domainUser[kDomainUserCch];
   ULONG cch = kDomainUserCch;

@@ -14,6 +14,7 @@
 #include <winspool.h>
 
 #include "events/doc_event_table.h"
+#include "model/capability_file.h"
 #include "model/devmode.h"
 
 // ---- the exports ----
@@ -156,25 +157,35 @@ constexpr int kStampTextCch = 64;
 
 // ---- the steps of the document events ----
 
-// Loads the add-on named by key getter for the model; NULL when it is missing or will not load.
-typedef void (*AddOnPathFunction)(HANDLE hPrinter, LPCWSTR modelName, LPWSTR path, DWORD cchPath);
-HMODULE LoadAddOn(AddOnPathFunction pathOf, HANDLE hPrinter, LPCWSTR modelName);
+// The add-ons' full paths for one model, read from the capability file at once: one lookup of
+// the driver's files and of the model's section serves every add-on of an event. A path is ""
+// when the capability file names no such add-on (or names it with a folder).
+struct AddOnPaths {
+  WCHAR watermark[CAP_PATH_CCH];  // "JobInfoWMK"
+  WCHAR jobInfo[CAP_PATH_CCH];    // "JobInfoDll"
+  WCHAR marker[CAP_PATH_CCH];     // "UA_DLL"
+  WCHAR userAuth[CAP_PATH_CCH];   // "EFI_UserAuthDLL"
+};
+void ReadAddOnPaths(HANDLE hPrinter, LPCWSTR modelName, AddOnPaths* paths);
+
+// Loads an add-on by its full path; NULL when it is missing or will not load.
+HMODULE LoadAddOn(LPCWSTR path);
 // TRUE when the add-on's file is there (the user-authentication marker is only tested so).
-BOOL AddOnPresent(AddOnPathFunction pathOf, HANDLE hPrinter, LPCWSTR modelName);
+BOOL AddOnPresent(LPCWSTR path);
 
 // STARTDOC: the job-information watermark's switch; -1 without the library or its export, else
 // the answer (0 off, 1 on).
-int QueryJobInfoWatermarkOn(HANDLE hPrinter, LPCWSTR modelName, LPCWSTR printerName);
+int QueryJobInfoWatermarkOn(const AddOnPaths* paths, LPCWSTR printerName);
 // STARTDOCPOST: whether the job gets a protect stamp (mode 1 query); -1 without the library or
 // its export, else 0 or 1.
-int QueryJobGetsProtectStamp(HANDLE hPrinter, LPCWSTR modelName, DWORD jobId);
+int QueryJobGetsProtectStamp(const AddOnPaths* paths, HANDLE hPrinter, DWORD jobId);
 // STARTDOCPOST: the job-information library's name of the printing application, UTF-16 into
 // name (cch characters); FALSE without the library, the export or an answer.
-BOOL QueryPrintingApplication(HANDLE hPrinter, LPCWSTR modelName, LPWSTR name, int cch);
+BOOL QueryPrintingApplication(const AddOnPaths* paths, LPWSTR name, int cch);
 
 // The protect stamp of a job (GlobalAlloc block) or NULL.
-ProtectInfoBlock* GetJobProtectInfo(HANDLE hPrinter, LPCWSTR modelName, DWORD jobId, LONG modeWord);
-ProtectInfoBlock* GetJobProtectInfoFromJob(HANDLE hPrinter, LPCWSTR modelName, LPCWSTR printerName, JOB_INFO_1W* job);
+ProtectInfoBlock* GetJobProtectInfo(const AddOnPaths* paths, HANDLE hPrinter, DWORD jobId, LONG modeWord);
+ProtectInfoBlock* GetJobProtectInfoFromJob(const AddOnPaths* paths, LPCWSTR printerName, JOB_INFO_1W* job);
 // A protect stamp whose pointers all lie inside the block and whose texts end inside it.
 BOOL IsProtectBlockSound(const ProtectInfoBlock* block, DWORD size);
 
@@ -184,14 +195,14 @@ void BuildJobStampText(const JOB_INFO_1W* job, LPWSTR out, WORD flags);
 
 // First STARTPAGE: the protect stamp of the job into the record and the header-stamp text
 // (11045) when the watermark asks for one and no protect stamp replaces it.
-void FetchProtectStamp(DocEventInstance* record, HANDLE hPrinter, HDC hdc, const PRINTER_INFO_2W* info,
-                       DWORD jobId, LONG modeWord);
+void FetchProtectStamp(DocEventInstance* record, const AddOnPaths* paths, HANDLE hPrinter, HDC hdc,
+                       const PRINTER_INFO_2W* info, DWORD jobId, LONG modeWord);
 // First STARTPAGE: the job-information blocks (11054 and 11050).
-void SendJobInformation(HANDLE hPrinter, HDC hdc, const PRINTER_INFO_2W* info, const DriverDevmode* devmode,
-                        DWORD jobId);
+void SendJobInformation(const AddOnPaths* paths, HANDLE hPrinter, HDC hdc, const PRINTER_INFO_2W* info,
+                        const DriverDevmode* devmode, DWORD jobId);
 // First STARTPAGE: the user-authentication blocks (11052 and 11053); the domain and guest
 // answers go into the record's device mode.
-void SendUserAuthentication(HANDLE hPrinter, HDC hdc, DriverDevmode* devmode);
+void SendUserAuthentication(const AddOnPaths* paths, HDC hdc, DriverDevmode* devmode);
 
 // The ANSI form of a credential in a field of kAuthTextBytes: FALSE when it does not fit whole
 // (a credential is never cut).

@@ -290,6 +290,31 @@ std::string g_root;        // the machine folder the hive was read for
 std::string g_loadedFrom;  // the registry file's resolved host path
 Stamp g_stamp;
 bool g_valid = false;
+// The folder of g_loadedFrom, held open so that the check of a read looks up one name instead of
+// walking the whole path; -1 when none. A folder that was removed or replaced makes the check
+// miss, and the read then resolves the path again.
+int g_folderFd = -1;
+std::string g_folderFor;  // the g_loadedFrom the folder was opened for
+std::string g_leafName;   // the file's name in it
+
+// The stamp of the loaded file, looked up from its open folder; exists == false when that cannot
+// be done (the caller then checks the whole path).
+Stamp LoadedStamp() {
+  if (g_folderFor != g_loadedFrom) {
+    if (g_folderFd >= 0) close(g_folderFd);
+    g_folderFd = -1;
+    g_folderFor = g_loadedFrom;
+    const size_t slash = g_loadedFrom.rfind('/');
+    if (slash != std::string::npos) {
+      g_leafName = g_loadedFrom.substr(slash + 1);
+      g_folderFd = open(g_loadedFrom.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+  }
+  struct stat st;
+  if (g_folderFd < 0 || fstatat(g_folderFd, g_leafName.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    return Stamp{};
+  return StampOf(st);
+}
 
 // One registry call: the process lock, and the hive brought up to date with the file.
 //
@@ -305,6 +330,10 @@ class Session {
  public:
   explicit Session(bool write) : guard_(g_lock), write_(write) {
     std::string root = MachineRoot();
+    if (!write && g_valid && g_root == root && g_stamp.exists && LoadedStamp() == g_stamp) {
+      host_ = g_loadedFrom;
+      return;
+    }
     if (!write && g_valid && g_root == root && StampOf(g_loadedFrom) == g_stamp) {
       host_ = g_loadedFrom;
       return;
