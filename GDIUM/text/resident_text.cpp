@@ -396,7 +396,7 @@ ULONG TextOutResidentRun(RenderDevice* device, ULONG n, const WCHAR* characters,
                          FONTOBJ* pfo, RECTL, STROBJ* string, CLIPOBJ* clip, int kind, ULONG first, BYTE* done) {
   TextStringState* text = Text(device);
   const DeviceFontEntry* current = text->currentDeviceFont;
-  if (current == NULL || glyphs == NULL) return 0;
+  if (current == NULL || glyphs == NULL || n == 0) return 0;
   const bool deviceFont = IsDeviceFont(pfo);
 
   // A pass-through font sends its characters as they are; only a device font that GDI chose

@@ -23,6 +23,7 @@
 #include "support/scoped_env.h"
 #include "text/resident_text.h"
 #include "text/symbol_sets.h"
+#include "text/device_font_queries.h"
 #include "text/text_output.h"
 
 namespace {
@@ -283,6 +284,114 @@ TEST_F(ResidentTextTest, TransformsThatNeedBitmaps) {
     SetTransform(c.m);
     EXPECT_EQ(TransformNeedsBitmap(device_.get(), &font_, nullptr), c.needs) << c.what;
   }
+}
+
+// The substitution table of the job data against a font table of four entries: a regular face,
+// its bold and italic variants, and an entry marked not for substitution. The record's index is
+// checked against the table (outside it: no substitute), the style variant follows the TrueType
+// font's selection bits, a vertical face takes its entry's related variant (checked too), and
+// entries that pass their bytes through never print a TrueType face.
+TEST(FontSubstitutionTest, RecordsPickCheckedEntries) {
+  TestDevice device;
+  DeviceFontEntry entries[5] = {};
+  const char16_t* names[5] = {u"Regular", u"Bold", u"Italic", u"Reserved", u"Raw"};
+  for (int i = 0; i < 5; ++i) entries[i].name = names[i];
+  entries[1].flags = 0x400;
+  entries[2].style = 0x200;
+  entries[3].flags = 0x10000;
+  entries[4].style = kPassThrough;
+  device->mainFontTable = device->deviceFontTable = entries;
+  device->mainFontCount = device->deviceFontCount = 5;
+
+  // An IFIMETRICS with its family and face names behind it.
+  struct Metrics {
+    IFIMETRICS ifi;
+    char16_t family[16];
+    char16_t face[16];
+  } metrics{};
+  metrics.ifi.cjThis = sizeof metrics;
+  metrics.ifi.dpwszFamilyName = offsetof(Metrics, family);
+  metrics.ifi.dpwszFaceName = offsetof(Metrics, face);
+  auto name = [&](const std::u16string& family, const std::u16string& face) {
+    std::memset(metrics.family, 0, sizeof metrics.family);
+    std::memset(metrics.face, 0, sizeof metrics.face);
+    std::copy(family.begin(), family.end(), metrics.family);
+    std::copy(face.begin(), face.end(), metrics.face);
+  };
+  FONTOBJ font{};
+  font.flFontType = FO_TYPE_TRUETYPE;
+  AttachFontObject(&font, nullptr, &metrics.ifi);
+  GetTextStringState(device.get())->fontMetrics = &metrics.ifi;
+
+  std::vector<FontSubstitutionRecord> records(1);
+  auto record = [&](const std::u16string& face, LONG index) {
+    std::memset(records.data(), 0, sizeof(FontSubstitutionRecord));
+    std::copy(face.begin(), face.end(), records[0].faceName);
+    records[0].deviceFontIndex = index;
+    device->fontSubstitutions = records.data();
+    device->fontSubstitutionCount = 1;
+  };
+  struct Case {
+    const char* what;
+    const char16_t* family;
+    const char16_t* face;
+    USHORT selection;
+    FLONG simulation;
+    LONG recordIndex;
+    LONG index;  // 1-based, -1 none
+  };
+  const Case cases[] = {
+      {"regular", u"Sans", u"Sans", 0, 0, 0, 1},
+      {"bold", u"Sans", u"Sans", FM_SEL_BOLD, 0, 0, 2},
+      {"italic", u"Sans", u"Sans", FM_SEL_ITALIC, 0, 0, 3},
+      {"bold simulated without a bold variant after the entry", u"Sans", u"Sans", 0, FO_SIM_BOLD, 2, -1},
+      {"an entry not for substitution", u"Sans", u"Sans", 0, 0, 3, -1},
+      {"a pass-through entry", u"Sans", u"Sans", 0, 0, 4, -1},
+      {"an index past the table", u"Sans", u"Sans", 0, 0, 5, -1},
+      {"a negative index", u"Sans", u"Sans", 0, 0, -7, -1},
+      {"another face", u"Serif", u"Serif", 0, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    name(c.family, c.face);
+    metrics.ifi.fsSelection = c.selection;
+    font.flFontType = FO_TYPE_TRUETYPE | c.simulation;
+    record(u"Sans", c.recordIndex);
+    LONG index = 0;
+    const int kind = FindSubstituteFont(device.get(), &font, &index, nullptr);
+    EXPECT_EQ(index, c.index);
+    EXPECT_EQ(kind, c.index == -1 ? kNoSubstitute : kSubstitute);
+  }
+
+  // A vertical face: the record names the face without its '@'; the entry's related variant
+  // prints it, when that lies inside the table.
+  font.flFontType = FO_TYPE_TRUETYPE;
+  metrics.ifi.fsSelection = 0;
+  name(u"@Gothic", u"@Gothic");
+  record(u"Gothic", 0);
+  for (const auto& [related, index] : std::vector<std::pair<DWORD, LONG>>{{2, 3}, {3, -1}, {5, -1}, {0xFFFFFFFF, -1}}) {
+    SCOPED_TRACE(related);
+    entries[0].relatedIndex = related;
+    LONG found = 0;
+    FindSubstituteFont(device.get(), &font, &found, nullptr);
+    EXPECT_EQ(found, index);
+  }
+  entries[0].relatedIndex = 0;
+
+  // The font queries' lookup answers from the main directory whatever table the last string
+  // made active, and leaves the active table as it was.
+  name(u"Sans", u"Sans");
+  record(u"Sans", 0);
+  DeviceFontEntry alternate{};
+  device->deviceFontTable = &alternate;
+  device->deviceFontCount = 1;
+  EXPECT_EQ(FindSubstituteFontIndex(device.get(), &font), 1);
+  EXPECT_EQ(device->deviceFontTable, &alternate);
+  record(u"Sans", 40);
+  EXPECT_EQ(FindSubstituteFontIndex(device.get(), &font), -1);
+  device->fontSubstitutions = nullptr;
+  device->fontSubstitutionCount = 0;
+  DetachFontObject(&font);
 }
 
 }  // namespace
