@@ -23,6 +23,7 @@
 #include "record/page_text_state.h"
 #include "record/render_device.h"
 #include "render_device_fixture.h"
+#include "text/soft_font_list.h"
 #include "vector_device_fixture.h"
 
 namespace {
@@ -643,7 +644,8 @@ TEST_F(PageSetupTest, ReinitPclJobSendsTheJobSetUpAgain) {
 
 // After the reset the caches know nothing of the printer: the source, orientation, rotation and
 // pens are sent again, the font and label state is forgotten and no soft font counts as loaded.
-// The device's own memory in the command state (soft-font list, brush block) is kept.
+// The reset dropped the printer's soft fonts, so the list of them goes (fonts are downloaded
+// again as strings need them); the brush block is kept.
 TEST_F(PageSetupTest, ReinitPclJobForgetsThePrintersStateButKeepsTheDevicesMemory) {
   TestDevice device;
   Prepare(device);
@@ -659,7 +661,7 @@ TEST_F(PageSetupTest, ReinitPclJobForgetsThePrintersStateButKeepsTheDevicesMemor
   text->labelDirectionState = 1;
   device->labelMode = 3;
   device->softFontIds = 0xFF;
-  auto* fonts = static_cast<DownloadedFont*>(GlobalAlloc(GPTR, 64));
+  auto* fonts = static_cast<DownloadedFont*>(GlobalAlloc(GPTR, sizeof(DownloadedFont)));
   auto* brushes = static_cast<RenderBrush*>(GlobalAlloc(GPTR, 64));
   s.downloadedFonts = fonts;
   s.brushBlock = brushes;
@@ -676,9 +678,8 @@ TEST_F(PageSetupTest, ReinitPclJobForgetsThePrintersStateButKeepsTheDevicesMemor
   EXPECT_EQ(text->labelDirectionState, -1);
   EXPECT_EQ(device->labelMode, kLabelModeNone);
   EXPECT_EQ(device->softFontIds, 0u);
-  EXPECT_EQ(s.downloadedFonts, fonts);
+  EXPECT_EQ(s.downloadedFonts, nullptr);
   EXPECT_EQ(s.brushBlock, brushes);
-  GlobalFree(fonts);
   GlobalFree(brushes);
   s.downloadedFonts = nullptr;
   s.brushBlock = nullptr;

@@ -129,8 +129,8 @@ TEST(SoftFontTrueTypeTest, VerticalTables) {
     f.glyphs.assign(140, SyntheticGlyph{});
     f.extraTables = {{source, std::string(source) == "GSUB" ? testing_support::GsubSingleTable(pairs)
                                                              : testing_support::MortTable(pairs)}};
-    const Bytes file = testing_support::WriteSyntheticFont(f);
-    const TrueTypeFontView view = ViewOf(std::vector<BYTE>(file.begin(), file.end()));
+    const std::vector<BYTE> file = testing_support::WriteSyntheticFont(f);
+    const TrueTypeFontView view = ViewOf(file);
     BYTE* table = BuildVerticalTable(view);
     ASSERT_NE(table, nullptr) << source;
     EXPECT_EQ(table[0], 'V');
