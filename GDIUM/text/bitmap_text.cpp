@@ -53,6 +53,7 @@ const GLYPHBITS* GlyphBitsOf(FONTOBJ* font, GLYPHPOS* glyph) {
 
 // Everything one clip rectangle's walk over the string needs.
 struct BitmapTextWalk {
+  RenderDevice* device;
   SURFOBJ* surface;
   SURFOBJ* textSurface;
   FONTOBJ* font;
@@ -66,7 +67,7 @@ struct BitmapTextWalk {
 };
 
 // Draws the glyphs of one batch that meet `clipRect`; `first` is the string's number of the batch's
-// first glyph. FALSE when a glyph image is missing.
+// first glyph. FALSE when a glyph image is missing or the output could not be written.
 BOOL DrawBatch(BitmapTextWalk& walk, GLYPHPOS* glyphs, ULONG count, ULONG first, const RECTL& clipRect) {
   POINTL pen{0, 0};
   SIZEL previous{0, 0};
@@ -101,6 +102,8 @@ BOOL DrawBatch(BitmapTextWalk& walk, GLYPHPOS* glyphs, ULONG count, ULONG first,
     OrGlyphIntoTextSurface(bits, &visible, walk.textSurface, &glyphRect);
     walk.lastSent = SendTextBitmap(walk.surface, walk.textSurface, &walk.box, walk.rop) ? TRUE : FALSE;
     ClearTextSurfaceRect(walk.textSurface, &walk.clearRect);
+    // Output the spooler refused is lost: the string failed, and nothing more of it is sent.
+    if ((walk.device->jobFlags & kJobWriteFailed) != 0) return FALSE;
   }
   return TRUE;
 }
@@ -204,6 +207,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   AssignColorIndex(device, kColorBlack, 1, TRUE);
 
   BitmapTextWalk walk;
+  walk.device = device;
   walk.surface = pso;
   walk.textSurface = device->textSurface;
   walk.font = pfo;

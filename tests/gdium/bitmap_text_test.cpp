@@ -693,6 +693,19 @@ TEST(BitmapText, HostileStringsGiveWellFormedJobs) {
       WritePng(painted, "bitmap_text_huge.png");
     }
   }
+  // The spooler refuses the output halfway through the string: the string failed, and nothing more
+  // of it is encoded.
+  {
+    BitmapTextDevice dev(4000, 100);
+    std::u16string text;
+    for (int i = 0; i < 8; ++i) text += u"the spooler refuses this ";
+    auto string = StringOf(LayOut(font, text, POINTL{20, 60}));
+    gdium_test::Recorder().failCall = 0;
+    EXPECT_FALSE(dev.Draw(string->Object(), fo.get(), nullptr, &black));
+    gdium_test::Recorder().failCall = -1;
+    EXPECT_EQ(dev.device->textSurface, nullptr);
+    EXPECT_LT(dev.device.Output().size(), 3 * 4096u);
+  }
   // A failed write: refused before anything is drawn.
   BitmapTextDevice dev(200, 100);
   dev.device->jobFlags |= kJobWriteFailed;
