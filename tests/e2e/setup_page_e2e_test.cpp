@@ -101,26 +101,22 @@ class SetupPageSession : public InstalledPrinthostTest {
   }
 };
 
-// What a job carries: PCL commands (rendered, e.g. "ESC&l1S"), PJL lines of the header and the
-// trailer's comments, present or absent.
+// What a job carries: PCL commands (rendered, e.g. "ESC&l1S") and PJL lines of the header and
+// the trailer's comments, present or absent.
 struct Expect {
   std::vector<std::string> present;
   std::vector<std::string> absent;
 };
 
-bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
-  for (const std::string& l : lines)
-    if (l == line) return true;
-  return false;
-}
-
 void ExpectJob(const std::vector<StreamToken>& tokens, const Expect& expect) {
   const std::vector<std::string> shown = RenderTokens(tokens);
   std::vector<std::string> pjl = PjlLines(tokens);
+  // A wanted text ending in '*' stands for every text that begins with the rest.
   auto has = [&](const std::string& what) {
-    if (what.rfind("@PJL", 0) == 0) return HasLine(pjl, what);
-    for (const std::string& s : shown)
-      if (s == what || (what.back() == '*' && s.rfind(what.substr(0, what.size() - 1), 0) == 0)) return true;
+    const bool prefix = what.back() == '*';
+    const std::string stem = prefix ? what.substr(0, what.size() - 1) : what;
+    for (const std::string& s : what.rfind("@PJL", 0) == 0 ? pjl : shown)
+      if (s == what || (prefix && s.rfind(stem, 0) == 0)) return true;
     return false;
   };
   for (const std::string& p : expect.present) EXPECT_TRUE(has(p)) << "missing " << p;
@@ -201,6 +197,49 @@ TEST_F(SetupPageSession, ScriptedSessionsPrintWhatTheyChose) {
     EXPECT_EQ(result, IDOK);
     c.check(out);
     ExpectJob(Print(out, c.pages), c.job);
+  }
+}
+
+// printhost preferences worked by a script and then printhost print, as a user sets printing
+// preferences and later prints: each print starts from the settings the last preferences applied,
+// the next preferences opens on them, a refused change and a cancelled sheet leave them as they
+// were.
+TEST_F(SetupPageSession, PrinthostPrintStartsFromTheAppliedPreferences) {
+  struct Step {
+    const char* name;
+    const char* script;
+    Expect job;
+  };
+  const Step steps[] = {
+      {"A5 from tray 2, 4 pages per sheet, long-edge duplex",
+       "pick 112 \"A5\"\npick 114 \"Tray 2\"\npick 121 \"4 Pages per Sheet\"\npick 131 \"Long Edge\"\n"
+       "click \"OK\"\n",
+       {{"ESC&l25A", "ESC&l5H", "ESC&l1S", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l0S"}}},
+      {"the next preferences start from them: only the duplex turned off",
+       "pick 131 \"Off\"\nclick \"OK\"\n",
+       {{"ESC&l25A", "ESC&l5H", "ESC&l0S", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l1S"}}},
+      {"transparencies from tray 2 refused in the conflict dialog",
+       "pick 116 \"Transparency\"\nclick 2\nclick \"OK\"\n",
+       {{"ESC&l25A", "ESC&l5H", "ESC&l0S"}, {"@PJL SET ZURMEDIAINTRAY3=*"}}},
+      {"a cancelled sheet keeps the applied settings",
+       "pick 112 \"Letter\"\npick 121 \"Normal\"\nclick \"Cancel\"\n",
+       {{"ESC&l25A", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l2A"}}},
+  };
+  const std::string printer = "KELV Colour 5400 PCL";
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const std::string script = scratch_ + "/session.txt";
+    ASSERT_TRUE(TestMachine::WriteFile(script, step.script));
+    const HostRun preferences =
+        RunPrinthost(machine_.root(), {"preferences", "--printer", printer, "--script", script}, scratch_);
+    ASSERT_EQ(preferences.status, 0) << preferences.err;
+    const std::string job = scratch_ + "/job.prn";
+    const HostRun print =
+        RunPrinthost(machine_.root(), {"print", "--printer", printer, "--blank", "4", "-o", job}, scratch_);
+    ASSERT_EQ(print.status, 0) << print.err;
+    const std::vector<StreamToken> tokens = TokenizeStream(TestMachine::ReadFile(job));
+    EXPECT_TRUE(BrokenTokens(tokens).empty());
+    ExpectJob(tokens, step.job);
   }
 }
 
