@@ -29,10 +29,10 @@ constexpr DWORD kButtonStyle =
 constexpr DWORD kStaticStyle = BBS_VPLACE_CENTER | BBS_HPLACE_CENTER | BBS_CAPTION_BELOW | BBS_CAPTION_HCENTER;
 constexpr DWORD kRecolorStyle = BBS_RECOLOR | BBS_VPLACE_CENTER | BBS_HPLACE_CENTER;
 
-// The duplex pictures (48 x 48, magenta around the sheets; the front sheet's black frame begins
-// at (4, 4)).
+// The duplex pictures (40 x 40, magenta around the sheets; the front sheet's black frame begins
+// at (4, 4)). Centred in a 60-pixel button it lies at (10, 10), its frame at (8, 8).
 constexpr WORD kDuplexLong = 121;
-constexpr int kPicture = 48;
+constexpr int kPicture = 40;
 
 std::vector<std::pair<WPARAM, LPARAM>> g_commands;
 HMODULE g_pictures = nullptr;
@@ -115,12 +115,12 @@ TEST_F(BitmapButton, ClicksPressesAndTheSpaceKey) {
   const COLORREF face = GetSysColor(COLOR_BTNFACE), shadow = GetSysColor(COLOR_BTNSHADOW),
                  highlight = GetSysColor(COLOR_BTNHIGHLIGHT);
   {
-    // Raised, before anything: picture at (6, 6), frame at (4, 4); magenta shows what is beneath.
+    // Raised, before anything; magenta shows what is beneath.
     Picture p(Item(kButton));
-    EXPECT_EQ(p.At(4, 30), face);       // outer top-left line
-    EXPECT_EQ(p.At(5, 30), highlight);  // inner top-left line
-    EXPECT_TRUE(Black(p.At(10, 10)));   // the sheet's frame, bitmap (4, 4)
-    EXPECT_EQ(p.At(6, 6), face);        // transparent
+    EXPECT_EQ(p.At(8, 30), face);       // outer top-left line
+    EXPECT_EQ(p.At(9, 30), highlight);  // inner top-left line
+    EXPECT_TRUE(Black(p.At(14, 14)));   // the sheet's frame, bitmap (4, 4)
+    EXPECT_EQ(p.At(10, 10), face);      // transparent
     p.Keep("bitmap_button_raised");
   }
   Step(script);  // click
@@ -136,9 +136,9 @@ TEST_F(BitmapButton, ClicksPressesAndTheSpaceKey) {
   EXPECT_EQ(GetCapture(), Item(kButton));
   {
     Picture p(Item(kButton));
-    EXPECT_EQ(p.At(4, 30), shadow);      // sunken
-    EXPECT_TRUE(Black(p.At(11, 11)));    // the picture one pixel right and down
-    EXPECT_FALSE(Black(p.At(10, 10)));
+    EXPECT_EQ(p.At(8, 30), shadow);      // sunken
+    EXPECT_TRUE(Black(p.At(15, 15)));    // the picture one pixel right and down
+    EXPECT_FALSE(Black(p.At(14, 14)));
     p.Keep("bitmap_button_pressed_focused");
   }
   Step(script);  // released outside: no click
@@ -166,7 +166,7 @@ TEST_F(BitmapButton, ClicksPressesAndTheSpaceKey) {
 TEST_F(BitmapButton, FocusRectangleWhileFocused) {
   auto row = [&](const Picture& p) {
     std::vector<COLORREF> r;
-    for (int x = 7; x < 53; ++x) r.push_back(p.At(x, 7));
+    for (int x = 11; x < 49; ++x) r.push_back(p.At(x, 11));
     return r;
   };
   SetFocus(Item(IDOK));
@@ -195,8 +195,8 @@ TEST_F(BitmapButton, DisabledIgnoresTheUserAndDrawsEmbossed) {
   for (int i = 0; i < 4; ++i) Step(script);
   EXPECT_TRUE(g_commands.empty());
   Picture p(Item(kButton));
-  EXPECT_EQ(p.Count(6, 6, 54, 54, Black), 0);
-  EXPECT_EQ(p.At(10, 10), GetSysColor(COLOR_GRAYTEXT));
+  EXPECT_EQ(p.Count(10, 10, 50, 50, Black), 0);
+  EXPECT_EQ(p.At(14, 14), GetSysColor(COLOR_GRAYTEXT));
   p.Keep("bitmap_button_disabled");
 }
 
@@ -208,14 +208,14 @@ TEST_F(BitmapButton, CheckedCheckerAndCaption) {
   EXPECT_EQ(SendMessageW(Item(kButton), WM_USER + 5, 0, 0), 1);
   EXPECT_NE(SendMessageW(Item(kButton), BBM_GETBITMAP, 0, 0), 0);
   Picture p(Item(kButton));
-  EXPECT_EQ(p.At(4, 30), GetSysColor(COLOR_BTNSHADOW));
-  const COLORREF a = p.At(6, 6), b = p.At(7, 6);
+  EXPECT_EQ(p.At(8, 30), GetSysColor(COLOR_BTNSHADOW));
+  const COLORREF a = p.At(10, 10), b = p.At(11, 10);
   EXPECT_NE(a, b);
   EXPECT_TRUE(a == GetSysColor(COLOR_BTNHIGHLIGHT) || b == GetSysColor(COLOR_BTNHIGHLIGHT));
-  // The static picture: the sheets centred (top 16), the caption from y 65 on.
+  // The static picture: the sheets centred (top 20, bottom 60), the caption from y 61 on.
   Picture s(Item(kStatic));
-  EXPECT_GT(s.Count(6, 65, 54, 79, [](COLORREF c) { return GetRValue(c) < 100; }), 5);
-  EXPECT_EQ(s.Count(6, 0, 54, 15, [](COLORREF c) { return GetRValue(c) < 100; }), 0);
+  EXPECT_GT(s.Count(6, 61, 54, 79, [](COLORREF c) { return GetRValue(c) < 100; }), 5);
+  EXPECT_EQ(s.Count(6, 0, 54, 19, [](COLORREF c) { return GetRValue(c) < 100; }), 0);
   p.Keep("bitmap_button_checked_and_caption");
 }
 
@@ -226,13 +226,13 @@ TEST_F(BitmapButton, ColourAdjustmentAppliesAtTheNextBitmap) {
   SendMessageW(Item(kRecolor), BBM_SETCOLORADJUST, 0, reinterpret_cast<LPARAM>(&flat));
   {
     Picture p(Item(kRecolor));
-    EXPECT_TRUE(Black(p.At(10, 10)));
+    EXPECT_TRUE(Black(p.At(14, 14)));
   }
   SendMessageW(Item(kRecolor), BBM_SETBITMAP, reinterpret_cast<WPARAM>(dialogs_), kDuplexLong);
   Picture p(Item(kRecolor));
+  EXPECT_EQ(p.At(14, 14), RGB(128, 128, 128));
   EXPECT_EQ(p.At(10, 10), RGB(128, 128, 128));
-  EXPECT_EQ(p.At(6, 6), RGB(128, 128, 128));
-  EXPECT_EQ(p.Count(6, 6, 54, 54, [](COLORREF c) { return c != RGB(128, 128, 128); }), 0);
+  EXPECT_EQ(p.Count(10, 10, 50, 50, [](COLORREF c) { return c != RGB(128, 128, 128); }), 0);
   p.Keep("bitmap_button_recoloured");
 }
 

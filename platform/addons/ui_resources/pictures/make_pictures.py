@@ -6,6 +6,7 @@ changes, not by the build):
   page_first_color.bmp ... page_other_mono_land.bmp   the layout preview's page pictures
   duplex_none.bmp, duplex_long.bmp, duplex_short.bmp  the Setup page's duplex pictures
   web_link.bmp                                        the pages' web-link picture
+  warning.bmp                                         the conflict dialog's warning picture
 Magenta (0xFF00FF) is the transparent colour of the bitmap control's pictures.
 
 Usage: make_pictures.py [output folder]
@@ -103,22 +104,23 @@ def sheet(p, x, y, w, h, colour):
 
 
 def duplex(kind):
-    """One sheet (no duplex), or a sheet turned over its long (left) or short (top) edge."""
-    p = Picture(48, 48, CLEAR)
+    """One sheet (no duplex), or a sheet turned over its long (left) or short (top) edge; 40 x 40,
+    the size of the Setup page's duplex picture."""
+    p = Picture(40, 40, CLEAR)
     if kind == "none":
-        sheet(p, 12, 6, 26, 36, GREY)
+        sheet(p, 10, 4, 20, 30, GREY)
         return p
-    sheet(p, 20, 12, 24, 32, LIGHT)
-    sheet(p, 4, 4, 24, 32, GREY)
+    sheet(p, 16, 10, 20, 28, LIGHT)
+    sheet(p, 4, 4, 20, 28, GREY)
     if kind == "long":
         # The arrow turns the sheet over its left edge.
-        p.box(30, 38, 44, 40, RED)
-        p.box(30, 36, 32, 42, RED)
-        p.box(42, 38, 44, 46, RED)
+        p.box(26, 34, 38, 36, RED)
+        p.box(26, 32, 28, 38, RED)
+        p.box(36, 34, 38, 40, RED)
     else:
-        p.box(36, 4, 38, 10, RED)
-        p.box(34, 4, 40, 6, RED)
-        p.box(36, 8, 46, 10, RED)
+        p.box(30, 2, 32, 8, RED)
+        p.box(28, 2, 34, 4, RED)
+        p.box(30, 6, 39, 8, RED)
     return p
 
 
@@ -135,6 +137,22 @@ def web_link():
     return p
 
 
+def warning():
+    """A yellow warning triangle with a black frame and exclamation mark."""
+    size = 32
+    p = Picture(size, size, CLEAR)
+    top, bottom = 2, size - 3
+    for y in range(top, bottom + 1):
+        half = (y - top) * (size - 4) // (2 * (bottom - top))
+        left, right = size // 2 - 1 - half, size // 2 + half
+        p.box(left, y, right + 1, y + 1, BLACK)
+        if y < bottom - 1 and right - left > 3:
+            p.box(left + 2, y, right - 1, y + 1, YELLOW)
+    p.box(15, 10, 17, 21, BLACK)
+    p.box(15, 23, 17, 26, BLACK)
+    return p
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
     portrait, landscape = (42, 60), (60, 42)
@@ -147,6 +165,7 @@ def main():
     for kind in ("none", "long", "short"):
         pictures[f"duplex_{kind}"] = duplex(kind)
     pictures["web_link"] = web_link()
+    pictures["warning"] = warning()
     for name, picture in pictures.items():
         picture.write(os.path.join(folder, name + ".bmp"))
 
