@@ -49,24 +49,6 @@ const ULONG_PTR kSheetIconId = 13;
 // Title texts are loaded into buffers of this many characters.
 #define SHEET_TITLE_CCH 128
 
-// The page procedures and the preview controls' registration live in the floors above the
-// sheets (pages/, controls/); the sheet knows them only by their exported names.
-extern "C" INT_PTR CALLBACK SetupDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
-extern "C" int RegisterPreviewControls(HINSTANCE instance, HMODULE resourceLibrary);
-
-// The pages of the document sheet, in order. A page whose procedure is not part of the library
-// yet is left out: the sheet opens with the pages there are.
-struct DocumentPage {
-  UINT templateId;
-  DLGPROC procedure;
-  UINT titleId;
-};
-const DocumentPage kDocumentPages[] = {
-    {100, SetupDlgProc, 2014},  // Setup
-    {200, NULL, 2015},  // Job options
-    {302, NULL, 2004},  // Image
-};
-const int kDocumentPageCount = sizeof(kDocumentPages) / sizeof(kDocumentPages[0]);
 
 // The information page of the add-on resource library named by the capability file.
 const UINT kInfoPageTemplate = 800;
@@ -218,13 +200,15 @@ BOOL AddSheetPage(SheetContext* context, HMODULE templates, UINT templateId, DLG
                                   reinterpret_cast<LPARAM>(handle), 0) > 0;
 }
 
-void AddDocumentPages(SheetContext* context) {
-  if (context->pfnComPropSheet == NULL) return;
+// The pages the floors above the sheets give, in their order. A page whose procedure is not part
+// of the library yet is left out: the sheet opens with the pages there are.
+void AddDocumentPages(SheetContext* context, const DocumentSheetPages* pages) {
+  if (context->pfnComPropSheet == NULL || pages == NULL) return;
   // The templates place the library's own preview controls.
-  RegisterPreviewControls(context->hDriverInstance, context->hDialogLib);
+  if (pages->registerControls != NULL) pages->registerControls(context->hDriverInstance, context->hDialogLib);
   BOOL first = TRUE;
-  for (int i = 0; i < kDocumentPageCount; i++) {
-    const DocumentPage& entry = kDocumentPages[i];
+  for (int i = 0; i < pages->count; i++) {
+    const DocumentPage& entry = pages->pages[i];
     if (entry.procedure == NULL) continue;
     UINT templateId = FindLocalizedDialogId(context->hDialogLib, entry.templateId);
     if (templateId == 0) continue;
@@ -262,7 +246,7 @@ void AddInformationPage(SheetContext* context) {
 
 // PROPSHEETUI_REASON_INIT: builds the sheet. 1, or -1 with nothing shown.
 LONG InitDocumentSheet(PROPSHEETUI_INFO* info, DocumentSheetHeader* header, PRINTER_INFO_2W* printer,
-                       const WORD* stamp) {
+                       const WORD* stamp, const DocumentSheetPages* pages) {
   const DEVMODEW* stored = printer->pDevMode;
   BOOL stale = stored != NULL && !IsCurrentDevmode(stored, stamp);
 
@@ -356,7 +340,7 @@ LONG InitDocumentSheet(PROPSHEETUI_INFO* info, DocumentSheetHeader* header, PRIN
   if (context->ModelInfoCopy.Flags != savedFlags) context->ModelInfoCopy.Flags = savedFlags;
 
   InitCommonControls();
-  AddDocumentPages(context);
+  AddDocumentPages(context, pages);
   AddInformationPage(context);
 
   info->UserData = reinterpret_cast<ULONG_PTR>(context);
@@ -457,7 +441,7 @@ UINT CALLBACK PageReleaseCallback(HWND, UINT message, PROPSHEETPAGEW* page) {
   return 1;
 }
 
-LONG BuildDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam) {
+LONG BuildDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam, const DocumentSheetPages* pages) {
   DocumentSheetHeader* header = reinterpret_cast<DocumentSheetHeader*>(
       pPSUIInfo != NULL ? pPSUIInfo->lParamInit : lParam);
   if (header == NULL) return -1;
@@ -490,7 +474,7 @@ LONG BuildDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam) {
   SheetContext* context = reinterpret_cast<SheetContext*>(pPSUIInfo->UserData);
   switch (pPSUIInfo->Reason) {
     case PROPSHEETUI_REASON_INIT:
-      return InitDocumentSheet(pPSUIInfo, header, printer, stamp);
+      return InitDocumentSheet(pPSUIInfo, header, printer, stamp, pages);
     case PROPSHEETUI_REASON_GET_INFO_HEADER: {
       GlobalFree(printer);
       PROPSHEETUI_INFO_HEADER* info = reinterpret_cast<PROPSHEETUI_INFO_HEADER*>(lParam);

@@ -32,11 +32,27 @@ static_assert(sizeof(DocumentSheetHeader) == 48 && offsetof(DocumentSheetHeader,
 // (DM_NOPERMISSION).
 #define SHEET_MODE_NO_PERMISSION 0x0020
 
+// One page of the document sheet: its template in the dialog library, its procedure (NULL while
+// the page is not part of the library) and its title string.
+typedef struct DocumentPage {
+  UINT templateId;
+  DLGPROC procedure;
+  UINT titleId;
+} DocumentPage;
+
+// The pages of the document sheet, in order, and the registration of the window classes their
+// templates place. The pages live in the floors above the sheets, which hand this table down.
+typedef struct DocumentSheetPages {
+  const DocumentPage* pages;
+  int count;
+  int (*registerControls)(HINSTANCE instance, HMODULE resourceLibrary);  // may be NULL
+} DocumentSheetPages;
+
 // The worker of DrvDocumentPropertySheets. With pPSUIInfo NULL, lParam is the
 // DOCUMENTPROPERTYHEADER (DocumentSheetHeader) and MergeDevmodeNoUI answers (4356 or 1); otherwise
 // pPSUIInfo->lParamInit is the header and pPSUIInfo->Reason says what to do: 1 success, -1
-// failure.
-LONG BuildDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam);
+// failure. At INIT the sheet gets the pages of `pages` (NULL: none).
+LONG BuildDocumentPropertySheets(PROPSHEETUI_INFO* pPSUIInfo, LPARAM lParam, const DocumentSheetPages* pages);
 
 // DocumentProperties without a sheet: sets cbOut to 4356; with fMode 0 or no pdmOut answers 4356.
 // Otherwise builds the printer's default device mode, merges the printer's stored device mode
