@@ -295,10 +295,27 @@ bool DeviceTextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* re
   RECTL opaqueRect{};
   if ((options & ETO_OPAQUE) && rect) opaque = true, opaqueRect = deviceRect(*rect);
   else if (dc.state.bkMode == OPAQUE && count > 0) opaque = true, opaqueRect = background;
+  // Underline and strike-out of a horizontal string, from the font's metrics.
+  std::vector<RECTL> extra;
+  if (r.lf.lfEscapement == 0 && count > 0 && (r.lf.lfUnderline || r.lf.lfStrikeOut)) {
+    const IFIMETRICS& m = r.font->Metrics();
+    const LONG left = static_cast<LONG>(std::lround(bx)), right = static_cast<LONG>(std::lround(bx + width));
+    const LONG base = static_cast<LONG>(std::lround(by));
+    auto bar = [&](FWORD position, FWORD size) {
+      const LONG top = base - Scaled(r, position), thick = std::max<LONG>(1, Scaled(r, size));
+      extra.push_back(RECTL{left, top, right, top + thick});
+    };
+    if (r.lf.lfUnderline) bar(m.fwdUnderscorePosition, m.fwdUnderscoreSize);
+    if (r.lf.lfStrikeOut) bar(m.fwdStrikeoutPosition, m.fwdStrikeoutSize);
+  }
   const std::u16string chars(reinterpret_cast<const char16_t*>(text), (options & ETO_GLYPH_INDEX) ? 0 : count);
   const FLONG accel = (r.lf.lfEscapement == 0 ? SO_HORIZONTAL : 0) | ((options & ETO_GLYPH_INDEX) ? SO_GLYPHINDEX_TEXTOUT : 0);
   const DWORD codePage = GetACP();
   RECTL bounds = background;
+  for (const RECTL& e : extra) {
+    bounds.left = std::min(bounds.left, e.left), bounds.top = std::min(bounds.top, e.top);
+    bounds.right = std::max(bounds.right, e.right), bounds.bottom = std::max(bounds.bottom, e.bottom);
+  }
   if (opaque) {
     bounds.left = std::min(bounds.left, opaqueRect.left), bounds.top = std::min(bounds.top, opaqueRect.top);
     bounds.right = std::max(bounds.right, opaqueRect.right), bounds.bottom = std::max(bounds.bottom, opaqueRect.bottom);
@@ -319,10 +336,14 @@ bool DeviceTextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* re
     }
     if (!clip) return TRUE;
     RECTL opaqueMoved = moved(opaqueRect);
+    // The extra rectangles end with an all-zero one.
+    std::vector<RECTL> extraMoved;
+    for (const RECTL& e : extra) extraMoved.push_back(moved(e));
+    if (!extraMoved.empty()) extraMoved.push_back(RECTL{0, 0, 0, 0});
     // Only the driver can print its own fonts.
     auto textOut = pdc.driver->Get<DrvTextOutFn>(INDEX_DrvTextOut);
-    return textOut && textOut(o.surface, string.Object(), &object.font, clip, nullptr, opaque ? &opaqueMoved : nullptr,
-                              o.fore, o.opaque, o.brushOrg, o.mix);
+    return textOut && textOut(o.surface, string.Object(), &object.font, clip, extraMoved.empty() ? nullptr : extraMoved.data(),
+                              opaque ? &opaqueMoved : nullptr, o.fore, o.opaque, o.brushOrg, o.mix);
   });
   return true;
 }

@@ -115,8 +115,9 @@ std::vector<std::string> PclFontSelection(const Tokens& tokens) {
   return out;
 }
 
-HFONT Font(const char16_t* face, int height, int escapement = 0) {
+HFONT Font(const char16_t* face, int height, int escapement = 0, bool underline = false) {
   LOGFONTW lf{};
+  lf.lfUnderline = underline;
   lf.lfHeight = height;
   lf.lfWeight = FW_NORMAL;
   lf.lfEscapement = lf.lfOrientation = escapement;
@@ -133,7 +134,8 @@ class TextRoutesTest : public InstalledPrinthostTest {
   // One page: `text` at (600, 1000) in the face at the height (its em in dots when negative),
   // with the substitutions sent as job data. Returns the job's tokens.
   Tokens Print(const char16_t* face, const std::u16string& text, const std::vector<Substitution>& substitutions = {},
-               const std::function<void(DriverDevmode&)>& change = nullptr, int escapement = 0, int height = -100) {
+               const std::function<void(DriverDevmode&)>& change = nullptr, int escapement = 0, int height = -100,
+               bool underline = false, UINT options = 0) {
     const DriverDevmode devmode = e2e_test::InstalledJobDevmode(change);
     HDC dc = CreateDCW(u"WINSPOOL", kColourPrinter, nullptr, &devmode.Public);
     EXPECT_NE(dc, nullptr);
@@ -152,11 +154,13 @@ class TextRoutesTest : public InstalledPrinthostTest {
                           reinterpret_cast<LPCSTR>(records.data()), 0, nullptr),
                 1);
     }
-    HFONT font = Font(face, height, escapement);
+    HFONT font = Font(face, height, escapement, underline);
     HGDIOBJ old = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, RGB(255, 255, 0));
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    ExtTextOutW(dc, 600, 1000, 0, nullptr, text.data(), static_cast<UINT>(text.size()), nullptr);
+    const RECT box{550, 850, 1500, 1100};
+    ExtTextOutW(dc, 600, 1000, options, &box, text.data(), static_cast<UINT>(text.size()), nullptr);
     SelectObject(dc, old);
     DeleteObject(font);
     EXPECT_GT(EndPage(dc), 0);
@@ -259,6 +263,18 @@ TEST_F(TextRoutesTest, DeviceFontSelectionAndGlyphPositions) {
     EXPECT_EQ(glyphs[i].x - glyphs[i - 1].x, 60) << i;
     EXPECT_EQ(glyphs[i].y, glyphs[0].y);
   }
+}
+
+// The opaque rectangle behind a string and its underline are filled around the glyphs: the
+// background before the first glyph, the underline after the last, each one rectangle fill.
+TEST_F(TextRoutesTest, OpaqueBackgroundAndUnderlineAreFilled) {
+  const Tokens plain = Print(u"Courier", u"Hi");
+  const Tokens filled = Print(u"Courier", u"Hi", {}, nullptr, 0, -100, true, ETO_OPAQUE);
+  const size_t plainFills = Shown(plain, "RR").size() + Shown(plain, "RA").size();
+  const size_t fills = Shown(filled, "RR").size() + Shown(filled, "RA").size();
+  EXPECT_EQ(fills, plainFills + 2);
+  EXPECT_EQ(Text(PrintedGlyphs(filled)), "Hi");
+  EXPECT_TRUE(BrokenTokens(filled).empty());
 }
 
 // A label direction for turned text: a quarter turn is "DI0,1", 45 degrees two equal fixed-point
