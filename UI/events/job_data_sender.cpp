@@ -329,15 +329,28 @@ void SendJobTexts(HDC hdc, HANDLE hPrinter, const PRINTER_INFO_2W* printer, DWOR
   const int secondsLength = FormatSubmissionTime(job != NULL ? &job->Submitted : NULL, seconds);
   SendJobDataBlock(hdc, JOBDATA_SUBMISSION_TIME, seconds, secondsLength);
 
-  // Network address: this machine has no address lookup of its own for the job, so the port's
-  // text stands in for it, as it does for a local port; at most 31 bytes.
-  SendJobDataBlock(hdc, JOBDATA_NETWORK_ADDRESS, portText,
-                   portLength < static_cast<int>(kJobDataNetworkAddressMaxBytes)
-                       ? portLength
-                       : static_cast<int>(kJobDataNetworkAddressMaxBytes));
+  // Network address: the computer's address for a network port, else the port's text; at most
+  // 31 bytes.
+  CHAR address[kHostAddressCch];
+  WSADATA wsa;
+  ZeroMemory(&wsa, sizeof(wsa));
+  if (IsNetworkPort(port) && WSAStartup(MAKEWORD(1, 1), &wsa) == 0 && GetHostIPv4Address(address, &wsa)) {
+    SendJobDataBlock(hdc, JOBDATA_NETWORK_ADDRESS, address, lstrlenA(address));
+  } else {
+    SendJobDataBlock(hdc, JOBDATA_NETWORK_ADDRESS, portText,
+                     portLength < static_cast<int>(kJobDataNetworkAddressMaxBytes)
+                         ? portLength
+                         : static_cast<int>(kJobDataNetworkAddressMaxBytes));
+  }
 
-  // Adapter address: no adapter answers.
-  SendJobDataBlock(hdc, JOBDATA_ADAPTER_ADDRESS, kNoAdapterAddress, kJobDataAdapterAddressChars);
+  // Adapter address: the last adapter that answers, or twelve zeros.
+  WCHAR adapter[kAdapterAddressCch];
+  CHAR adapterText[kAdapterAddressCch];
+  if (GetAdapterAddress(adapter) && ToAnsiBytes(adapter, kAdapterAddressCch, 0, adapterText, kJobDataAdapterAddressChars) ==
+                                        static_cast<int>(kJobDataAdapterAddressChars))
+    SendJobDataBlock(hdc, JOBDATA_ADAPTER_ADDRESS, adapterText, kJobDataAdapterAddressChars);
+  else
+    SendJobDataBlock(hdc, JOBDATA_ADAPTER_ADDRESS, kNoAdapterAddress, kJobDataAdapterAddressChars);
 
   if (job != NULL) LocalFree(job);
 }

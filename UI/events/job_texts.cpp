@@ -1,6 +1,8 @@
 // Texts of the job data (job_texts.h).
 #include "events/job_texts.h"
 
+#include <nb30.h>
+
 namespace {
 
 constexpr int kEscapedMaxBytes = kJobTextCch - 1;
@@ -199,4 +201,65 @@ void CleanQuotedPjlBytes(LPSTR text, int n) {
     const BYTE b = static_cast<BYTE>(text[i]);
     if (b < 0x20 || b == '"') text[i] = ' ';
   }
+}
+
+BOOL GetHostIPv4Address(LPSTR out, const WSADATA* wsa) {
+  if (out == NULL) return FALSE;
+  out[0] = 0;
+  BOOL found = FALSE;
+  if (wsa != NULL && wsa->wVersion == MAKEWORD(1, 1)) {
+    CHAR name[256];
+    if (gethostname(name, static_cast<int>(sizeof(name))) == 0) {
+      const struct hostent* host = gethostbyname(name);
+      if (host != NULL && host->h_addrtype == AF_INET && host->h_length == 4 && host->h_addr_list != NULL &&
+          host->h_addr_list[0] != NULL) {
+        struct in_addr address;
+        CopyMemory(&address, host->h_addr_list[0], sizeof(address));
+        const char* text = inet_ntoa(address);
+        if (text != NULL) {
+          lstrcpynA(out, text, kHostAddressCch);
+          found = out[0] != 0;
+        }
+      }
+    }
+  }
+  WSACleanup();
+  return found;
+}
+
+BOOL GetAdapterAddress(LPWSTR out) {
+  if (out == NULL) return FALSE;
+  out[0] = 0;
+  LANA_ENUM lanas;
+  ZeroMemory(&lanas, sizeof(lanas));
+  NCB ncb;
+  ZeroMemory(&ncb, sizeof(ncb));
+  ncb.ncb_command = NCBENUM;
+  ncb.ncb_buffer = reinterpret_cast<PUCHAR>(&lanas);
+  ncb.ncb_length = sizeof(lanas);
+  if (Netbios(&ncb) != NRC_GOODRET) return FALSE;
+  // The status of one adapter: its record and the names that follow it.
+  constexpr WORD kStatusBytes = 600;
+  BYTE status[kStatusBytes];
+  BOOL found = FALSE;
+  for (UCHAR i = 0; i < lanas.length && i <= MAX_LANA; ++i) {
+    ZeroMemory(&ncb, sizeof(ncb));
+    ncb.ncb_command = NCBRESET;
+    ncb.ncb_lana_num = lanas.lana[i];
+    Netbios(&ncb);
+    ZeroMemory(&ncb, sizeof(ncb));
+    ZeroMemory(status, sizeof(status));
+    ncb.ncb_command = NCBASTAT;
+    ncb.ncb_lana_num = lanas.lana[i];
+    // The call name "*" and 15 blanks: the local adapter.
+    ncb.ncb_callname[0] = '*';
+    for (int k = 1; k < NCBNAMSZ; ++k) ncb.ncb_callname[k] = ' ';
+    ncb.ncb_buffer = status;
+    ncb.ncb_length = kStatusBytes;
+    if (Netbios(&ncb) != NRC_GOODRET) continue;
+    // The last adapter that answers wins.
+    wsprintfW(out, TEXT("%02x%02x%02x%02x%02x%02x"), status[0], status[1], status[2], status[3], status[4], status[5]);
+    found = TRUE;
+  }
+  return found;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <winsock.h>
 
 // Room of an encoded job text: 511 bytes and the terminator.
 constexpr int kJobTextCch = 512;
@@ -46,3 +47,16 @@ int ToAnsiBytes(LPCWSTR text, int cch, DWORD flags, LPSTR out, int outBytes);
 // In place over n bytes: '"', CR, LF, ESC and every other byte below 0x20 become blanks, so that
 // the text cannot end the quoted PJL value it is placed in.
 void CleanQuotedPjlBytes(LPSTR text, int n);
+
+// Room of a dotted IPv4 address with its end, and of an adapter address (12 hexadecimal digits).
+constexpr int kHostAddressCch = 16;
+constexpr int kAdapterAddressCch = 13;
+
+// The computer's first IPv4 address in dotted form into out (kHostAddressCch bytes): only after a
+// WSAStartup that agreed on version 1.1 (wsa); TRUE with the text, FALSE when a lookup fails.
+// WSACleanup is called in every case.
+BOOL GetHostIPv4Address(LPSTR out, const WSADATA* wsa);
+
+// The address of the last LAN adapter that answers NetBIOS, as 12 lower-case hexadecimal digits
+// into out (kAdapterAddressCch characters); FALSE when none answers.
+BOOL GetAdapterAddress(LPWSTR out);

@@ -20,6 +20,7 @@
 #include "model/devmode.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
+#include "support/scoped_env.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -143,7 +144,7 @@ TEST_F(DocumentEventsJob, JobDataBlocksPerDeviceMode) {
         {11024, 6, "report"},
         {11030, 5, "FILE:"},
         {11039, -1, kAnyBytes},  // seconds since 2000
-        {11040, 5, "FILE:"},
+        {11040, 9, "127.0.0.1"},  // "FILE:" counts as a network port: the computer's address
         {11041, 12, "000000000000"},
         {11051, 0, ""},
     };
@@ -168,6 +169,34 @@ TEST_F(DocumentEventsJob, JobDataBlocksPerDeviceMode) {
     EXPECT_FALSE(seconds.empty());
     EXPECT_TRUE(std::all_of(seconds.begin(), seconds.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
     if (devmode.Private.UsePrinterFont == 1) EXPECT_EQ(job.escapes[13].inputSize % 68, 0);
+  }
+}
+
+// The network and adapter addresses of the job header come from the machine: its host's address
+// (for the port "FILE:", which is no COM, LPT or USB port) and the last adapter NetBIOS lists.
+TEST_F(DocumentEventsJob, AddressesOfTheMachine) {
+  struct Case {
+    const char* ip;
+    const char* mac;
+    std::string network, adapter;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "127.0.0.1", "000000000000"},
+      {"10.1.2.30", "0A:1B:2C:3D:4E:5F", "10.1.2.30", "0a1b2c3d4e5f"},
+      {"300.1.2.3", "0a1b2c", "127.0.0.1", "000000000000"},  // not an address: the machine's own
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.network + " " + c.adapter);
+    ScopedEnv ip("PRINTHOST_IPADDRESS", c.ip);
+    ScopedEnv mac("PRINTHOST_MACADDRESS", c.mac);
+    const Job job = Print(e2e_test::InstalledJobDevmode(), u"addresses", 1);
+    std::string network, adapter;
+    for (const auto& e : job.escapes) {
+      if (e.escape == 11040) network = e.input;
+      if (e.escape == 11041) adapter = e.input;
+    }
+    EXPECT_EQ(network, c.network);
+    EXPECT_EQ(adapter, c.adapter);
   }
 }
 

@@ -361,6 +361,15 @@ TEST(JobTexts, TitlesPortsAndTimesAreCleanedAndEncoded) {
   std::string hostile = "a\"b\r\n@PJL\x1b%-12345X";
   CleanQuotedPjlBytes(hostile.data(), static_cast<int>(hostile.size()));
   EXPECT_EQ(hostile, "a b  @PJL %-12345X");
+
+  // The host's address is asked only through Windows Sockets 1.1.
+  for (WORD version : {MAKEWORD(1, 1), MAKEWORD(2, 2)}) {
+    WSADATA wsa{};
+    ASSERT_EQ(WSAStartup(version, &wsa), 0);
+    CHAR address[kHostAddressCch];
+    EXPECT_EQ(GetHostIPv4Address(address, &wsa) != FALSE, version == MAKEWORD(1, 1)) << version;
+    if (version == MAKEWORD(1, 1)) EXPECT_STREQ(address, "127.0.0.1");
+  }
 }
 
 }  // namespace
