@@ -2,6 +2,7 @@
 // images of the string's box in the text colour.
 #include "text/bitmap_text.h"
 
+#include "device/render_layout.h"
 #include "model/devmode.h"
 #include "output/command_encoders.h"
 #include "raster/blit_clip.h"
@@ -138,6 +139,7 @@ DWORD TextColorOf(BRUSHOBJ* brush) {
 BOOL FillExtraRects(SURFOBJ* surface, CLIPOBJ* clip, RECTL* extra, BRUSHOBJ* brush, POINTL* origin, MIX mix) {
   for (RECTL* r = extra; r->left != 0 || r->top != 0 || r->right != 0 || r->bottom != 0; ++r) {
     RECTL rect = *r;
+    // A rectangle fill in the brush's colour.
     if (!DoBitBlt(surface, NULL, NULL, clip, NULL, &rect, NULL, NULL, brush, origin, Rop4OfMix(mix))) return FALSE;
   }
   return TRUE;
@@ -172,7 +174,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   if (box.left > box.right || box.top > box.bottom) return TRUE;
   // A zoomed poster page: what lies left of or above the tile's edge is not printed.
   const PrivateDevmode& priv = device->devmode.Private;
-  if (priv.FinishingMode == 2 && device->zoom != kNoZoom && device->zoom > 0) {
+  if (IsPosterLayout(device) && device->zoom != kNoZoom && device->zoom > 0) {
     if (device->pageShiftX < 0) {
       const LONG edge = ClampToLong(static_cast<LONGLONG>(device->pageShiftX) * -kNoZoom / device->zoom);
       if (box.left < edge) box.left = edge;
@@ -190,6 +192,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
         ((priv.OverPrint & kOverPrintText) != 0 || device->devmode.Public.dmPrintQuality == kDraftPrintQuality))
       device->jobFlags2 |= kJob2BlackTextOverprint;
     RECTL rect = *opaque;
+    // The opaque rectangle: a fill in the opaque brush's colour.
     if (!DoBitBlt(pso, NULL, NULL, pco, NULL, &rect, NULL, NULL, opaqueBrush, origin, Rop4OfMix(mix))) return FALSE;
   }
   if (fore == NULL) return result;
@@ -200,11 +203,11 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   // The text colour: palette 6 with the colour as foreground and solid pattern, then the image's
   // index 0 white and index 1 black, so that under the text operation the inked pixels take the
   // foreground colour and the others leave the page as it is.
-  SelectPalette(device, kTextPalette);
-  SetTwoColorPens(device, TextColorOf(fore), TRUE);
-  SelectPattern(device, 0);  // solid foreground
-  AssignColorIndex(device, kColorWhite, 0, TRUE);
-  AssignColorIndex(device, kColorBlack, 1, TRUE);
+  SelectPalette(device, kTextPalette);                // select the text palette
+  SetTwoColorPens(device, TextColorOf(fore), TRUE);   // pen 1 the text colour, made the foreground
+  SelectPattern(device, 0);                           // solid foreground
+  AssignColorIndex(device, kColorWhite, 0, TRUE);     // image index 0: white (no ink)
+  AssignColorIndex(device, kColorBlack, 1, TRUE);     // image index 1: black (ink)
 
   BitmapTextWalk walk;
   walk.device = device;
@@ -263,10 +266,10 @@ int SendTextBitmap(SURFOBJ* surface, SURFOBJ* textSurface, const RECTL* box, DWO
   const DWORD rowBytes = static_cast<DWORD>((w + 7) / 8);
   if (device->rowBuffers[0] == NULL || device->rowBuffers[1] == NULL || rowBytes > device->imageRowBytes) return 0;
 
-  SetMergeControl(device, rop);
+  SetMergeControl(device, rop);  // the raster operation of the image
   ZeroMemory(device->rowBuffers[0], device->imageRowBytes);
   ZeroMemory(device->rowBuffers[1], device->imageRowBytes);
-  SetCursorPosition(device, part.left, part.top);
+  SetCursorPosition(device, part.left, part.top);  // the image's top left corner
   // Scaling: the zoomed page, or the 600-dpi glyphs of a 1200-dpi job, get a destination size in
   // tenths of a decipoint; otherwise the image prints at the printer's resolution.
   LONG mode = kStartAtCursor;
@@ -276,14 +279,15 @@ int SendTextBitmap(SURFOBJ* surface, SURFOBJ* textSurface, const RECTL* box, DWO
     const LONGLONG z = device->zoom;
     const LONGLONG height = z * h * 72 / (resolution * 10), width = z * w * 72 / (resolution * 10);
     if (height <= 0 || width <= 0) return 1;  // nothing of the box is left at this zoom
-    SetDestinationSize(device, ClampToLong(height), ClampToLong(width));
+    SetDestinationSize(device, ClampToLong(height), ClampToLong(width));  // the zoomed size
     mode = kStartScaled;
   } else if (device->devmode.Public.dmYResolution == 1200 && (device->resolutionFlags & kResolutionHalfGlyphs) != 0) {
+    // The size of the image at 1200 dpi.
     SetDestinationSize(device, ClampToLong(static_cast<LONGLONG>(h) * 7200 / 1200),
                        ClampToLong(static_cast<LONGLONG>(w) * 7200 / 1200));
     mode = kStartScaled;
   }
-  StartRasterImage(device, h, w, mode, 1);
+  StartRasterImage(device, h, w, mode, 1);  // raster size and start, adaptive compression
   const BYTE lastMask = static_cast<BYTE>(0xFF << ((8 - (w & 7)) & 7));
   const LONG firstByte = part.left >> 3, offset = part.left & 7;
   const LONG sourceBytes = TextBitmapRowBytes(textSurface->sizlBitmap.cx);
@@ -301,11 +305,13 @@ int SendTextBitmap(SURFOBJ* surface, SURFOBJ* textSurface, const RECTL* box, DWO
       out[k] = value;
     }
     out[rowBytes - 1] &= lastMask;
-    if (!EncodeAdaptiveRow(out, rowBytes, seed, device, TRUE, 1)) {
+    if (!EncodeAdaptiveRow(out, rowBytes, seed, device, TRUE, 1)) {  // the row's record
       result = 0;
       break;
     }
   }
-  EndRasterImage(device);  // also after a failed row, so that the stream stays well formed
+  // The last transfer and the end of raster graphics, also after a failed row, so that the
+  // stream stays well formed.
+  EndRasterImage(device);
   return result;
 }

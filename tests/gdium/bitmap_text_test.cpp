@@ -337,6 +337,7 @@ TEST(BitmapText, ClipsCutTheGlyphs) {
     std::string where;
     EXPECT_EQ(Differences(painted, expected, kBlack, &where), 0) << c.name << ": " << where;
     EXPECT_GT(ExpectedInk(expected), 100) << c.name;
+    if (c.rects.size() == 2) WritePng(painted, "bitmap_text_clipped.png");
     // The box sent is the background cut by the clip's bounds.
     const RECTL& b = clip.Object()->rclBounds;
     for (const OneBitRasterImage& image : painted.images) {
