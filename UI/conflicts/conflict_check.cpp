@@ -3,6 +3,7 @@
 #include "conflicts/conflict_check.h"
 
 #include "conflicts/conflict_dialog.h"
+#include "model/model_table.h"
 #include "model/paper_queries.h"
 #include "model/source_queries.h"
 #include "model/user_paper_list.h"
@@ -111,7 +112,7 @@ constexpr SHORT kFitLengthRounded = 1479;
 
 // Facts of one check that every pass shares.
 struct CheckFacts {
-  ConflictSheet* sheet;
+  SheetContext* sheet;
   const ModelInfo* info;
   SHORT row;
   SHORT paperId;
@@ -253,7 +254,7 @@ void CheckFinishing(const CheckFacts& f, DWORD paperMask, DWORD mediaMask, DWORD
 
 // The bin is kept as proposed, but finishing cannot go to it: the output-bin page drops the
 // finishing, every other page moves the output to the finisher's shift bin.
-void ResolveBinSilently(ConflictSheet* sheet) {
+void ResolveBinSilently(SheetContext* sheet) {
   PrivateDevmode* priv = sheet->pPrivate;
   if (sheet->wChangeKind == kChangeOutputBin) {
     priv->FinishingFlags &= ~(kFinishingStapleBits | kPunchOptionBits);
@@ -266,7 +267,7 @@ void ResolveBinSilently(ConflictSheet* sheet) {
 
 // A custom paper outside the finisher's size limits.
 void CheckFinisherSize(const CheckFacts& f, DWORD* a) {
-  const ModelDefaults* defaults = f.sheet->pDefaults;
+  const ModelDefaults* defaults = FindModelDefaults(f.sheet->pPrivate->ModelName);
   if (defaults == NULL || !f.customPaper) return;
   const SHORT width = f.sheet->pdmCurrent->Public.dmPaperWidth;
   const SHORT length = f.sheet->pdmCurrent->Public.dmPaperLength;
@@ -424,32 +425,32 @@ constexpr CoverFold kCoverFolds[] = {
 
 }  // namespace
 
-void SetConflictChange(ConflictSheet* sheet, SHORT kind, SHORT value) {
+void SetConflictChange(SheetContext* sheet, SHORT kind, SHORT value) {
   sheet->wChangeKind = kind;
   sheet->wChangeValue = value;
 }
 
-SHORT GetPaperRowIndex(const ConflictSheet* sheet, SHORT paperId, SHORT fitPaperId) {
+SHORT GetPaperRowIndex(const SheetContext* sheet, SHORT paperId, SHORT fitPaperId) {
   WORD id = static_cast<WORD>(paperId);
   if (id >= kPaperLongFirst && id <= kPaperLongLast) id = kPaperLong;
   if ((sheet->pPrivate->FitFlags & kFitToPage) && id != kPaperLong) id = static_cast<WORD>(fitPaperId);
   if (id >= kPaperUserFirst) id = kPaperCustom;
-  const SHORT row = FindModelPaperIndex(sheet->pModelInfo, static_cast<SHORT>(id));
-  if (row == PAPER_ROW_NONE) return static_cast<SHORT>(sheet->pModelInfo->PaperOrder);
+  const SHORT row = FindModelPaperIndex((&sheet->ModelInfoCopy), static_cast<SHORT>(id));
+  if (row == PAPER_ROW_NONE) return static_cast<SHORT>((&sheet->ModelInfoCopy)->PaperOrder);
   return row;
 }
 
-int IsSizeWithinSourceLimits(const ConflictSheet* sheet, SHORT width, SHORT length, WORD source, int unit) {
+int IsSizeWithinSourceLimits(const SheetContext* sheet, SHORT width, SHORT length, WORD source, int unit) {
   if (width == kInchWidthRounded && unit != 0) width = kInchWidthRounded + 1;
   if (length == kFitLengthRounded && (sheet->pPrivate->FitFlags & kFitToPage)) length = kFitLengthRounded + 1;
-  const SizeRange& range = (sheet->pModelInfo->Flags & MODEL_FLAG_A3_PRINTER) ? kA3PrinterRange
+  const SizeRange& range = ((&sheet->ModelInfoCopy)->Flags & MODEL_FLAG_A3_PRINTER) ? kA3PrinterRange
                            : source == DMBIN_UPPER                            ? kSource1Range
                                                                               : kOtherSourceRange;
   return width >= range.minWidth && width <= range.maxWidth && length >= range.minLength &&
          length <= range.maxLength;
 }
 
-int CheckPaperSizeForSource(const ConflictSheet* sheet, SHORT paperId, WORD source) {
+int CheckPaperSizeForSource(const SheetContext* sheet, SHORT paperId, WORD source) {
   const PrivateDevmode* priv = sheet->pPrivate;
   const bool fit = (priv->FitFlags & kFitToPage) != 0;
   if (paperId == kPaperCustom || paperId == kPaperCustom263 || paperId == kPaperCustom264) {
@@ -460,7 +461,7 @@ int CheckPaperSizeForSource(const ConflictSheet* sheet, SHORT paperId, WORD sour
   if (static_cast<WORD>(paperId) >= kPaperUserFirst) {
     UserPaperEntry entry;
     ZeroMemory(&entry, sizeof(entry));
-    if (QueryUserPaperList(sheet->pModelInfo, PAPER_QUERY_ENTRY | PAPER_QUERY_ALL, &entry, paperId,
+    if (QueryUserPaperList((&sheet->ModelInfoCopy), PAPER_QUERY_ENTRY | PAPER_QUERY_ALL, &entry, paperId,
                            sheet->hStringLib) == -1)
       return 1;
     const SHORT width = fit ? priv->FitOutputWidth : static_cast<SHORT>(entry.width);
@@ -483,10 +484,10 @@ void FoldCoverConflicts(DWORD maskA, DWORD maskB, DWORD* accumulatedA, DWORD* ac
   *accumulatedB |= maskB | folded;
 }
 
-int CheckOptionConflicts(HWND hDlg, ConflictSheet* sheet, SHORT paperRow, WORD source, SHORT media,
+int CheckOptionConflicts(HWND hDlg, SheetContext* sheet, SHORT paperRow, WORD source, SHORT media,
                          SHORT duplex, SHORT outputBin, LONG layoutMode, WORD optionWord,
                          WORD feedFlags, DWORD finishing) {
-  const ModelInfo* info = sheet->pModelInfo;
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   DriverDevmode* devmode = sheet->pdmCurrent;
   PrivateDevmode* priv = sheet->pPrivate;
   sheet->dwConflictMaskA = 0;
@@ -549,7 +550,7 @@ int CheckOptionConflicts(HWND hDlg, ConflictSheet* sheet, SHORT paperRow, WORD s
   return RunConflictDialog(hDlg, sheet);
 }
 
-int CheckExclusiveOptions(HWND hDlg, ConflictSheet* sheet, WORD a, WORD b) {
+int CheckExclusiveOptions(HWND hDlg, SheetContext* sheet, WORD a, WORD b) {
   sheet->dwConflictMaskA = 0;
   sheet->dwConflictMaskB = 0;
   if (a == 1 && b == 1) {

@@ -4,9 +4,10 @@
 // bit masks and shown in the conflict dialog, which either applies its fixes or lets the page undo
 // its change. A few combinations are resolved silently in the working device mode.
 //
-// The checker works on the sheet's working device mode and its model data, which the sheet keeps
-// in the ConflictSheet record below (the fields the checker and its dialog share with the sheet's
-// own state, under the same names).
+// The checker and its dialog work on the sheet's own state (SheetContext): the device mode the
+// pages edit, the sheet's copy of the model's capability block, its resource libraries, the two
+// conflict masks and the change being checked. The model's defaults (the finisher's size limits)
+// come from the model table by the device mode's model name.
 #pragma once
 
 #include <windows.h>
@@ -14,6 +15,7 @@
 #include "model/devmode.h"
 #include "model/model_defaults.h"
 #include "model/model_info.h"
+#include "sheets/sheet_context.h"
 
 // The kind of a proposed change (wChangeKind); the page stores it with its value before it asks.
 enum SettingChangeKind : SHORT {
@@ -89,35 +91,21 @@ constexpr DWORD kAllowStaple = 0x20000000;
 constexpr DWORD kAllowSaddle = 0x80000000;
 constexpr DWORD kAllowAnyPunch = 0xF5F0000;
 
-// The state the checker and the conflict dialog share with an open sheet.
-struct ConflictSheet {
-  DriverDevmode* pdmCurrent;       // the working device mode the pages edit
-  PrivateDevmode* pPrivate;        // its private part
-  const ModelInfo* pModelInfo;     // the sheet's copy of the model's capability block
-  const ModelDefaults* pDefaults;  // the model's defaults; NULL skips the finisher size test
-  HMODULE hStringLib;              // the sheet's string resource library
-  HMODULE hDialogLib;              // the sheet's dialog resource library
-  DWORD dwConflictMaskA;           // conflicts of the last check
-  DWORD dwConflictMaskB;
-  SHORT wChangeKind;               // SettingChangeKind of the change being checked
-  SHORT wChangeValue;              // its value
-};
-
 // Stores a proposed change as a page does: (value << 16) | kind in one step.
-void SetConflictChange(ConflictSheet* sheet, SHORT kind, SHORT value);
+void SetConflictChange(SheetContext* sheet, SHORT kind, SHORT value);
 
 // The paper row to check for a paper id and the fit-to-page paper id: long papers 617..655 count
 // as 278, fit-to-page (unless the paper is 278) checks the fit-to-page paper, user papers (356 and
 // above) count as 256; an id without a row gives the model's default row; -2 and -3 stay.
-SHORT GetPaperRowIndex(const ConflictSheet* sheet, SHORT paperId, SHORT fitPaperId);
+SHORT GetPaperRowIndex(const SheetContext* sheet, SHORT paperId, SHORT fitPaperId);
 
 // 1 when the size (0.1 mm; unit 0 millimetres, else inches) fits the source's range, else 0.
-int IsSizeWithinSourceLimits(const ConflictSheet* sheet, SHORT width, SHORT length, WORD source,
+int IsSizeWithinSourceLimits(const SheetContext* sheet, SHORT width, SHORT length, WORD source,
                              int unit);
 
 // 1 when the paper's size fits the source: custom ids by the custom or fit-to-page size, user
 // papers by their entry; every other id passes.
-int CheckPaperSizeForSource(const ConflictSheet* sheet, SHORT paperId, WORD source);
+int CheckPaperSizeForSource(const SheetContext* sheet, SHORT paperId, WORD source);
 
 // Turns the masks of a cover pass into cover bits of mask B and ORs them into the accumulated
 // masks; the bits without a cover counterpart keep their place.
@@ -126,10 +114,10 @@ void FoldCoverConflicts(DWORD maskA, DWORD maskB, DWORD* accumulatedA, DWORD* ac
 // Checks the proposed values. 1 when the change may be kept; otherwise the masks are stored and
 // the result of the conflict dialog (owned by hDlg) is returned: 1 when it applied its fixes, 2
 // when it was cancelled, 0 when it could not be shown.
-int CheckOptionConflicts(HWND hDlg, ConflictSheet* sheet, SHORT paperRow, WORD source, SHORT media,
+int CheckOptionConflicts(HWND hDlg, SheetContext* sheet, SHORT paperRow, WORD source, SHORT media,
                          SHORT duplex, SHORT outputBin, LONG layoutMode, WORD optionWord,
                          WORD feedFlags, DWORD finishing);
 
 // The two exclusive colour options: 1 unless both are 1; then mask B holds the exclusive bit and
 // the conflict dialog's result is returned.
-int CheckExclusiveOptions(HWND hDlg, ConflictSheet* sheet, WORD a, WORD b);
+int CheckExclusiveOptions(HWND hDlg, SheetContext* sheet, WORD a, WORD b);

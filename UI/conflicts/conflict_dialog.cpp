@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include "controls/bitmap_button.h"
 #include "dialogs/dialog_routines.h"
 #include "model/driver_module.h"
 #include "model/paper_queries.h"
@@ -135,13 +136,13 @@ constexpr WORD kBinFinisherShift = 18;
 constexpr WORD kSourceAuto = DMBIN_AUTO;
 constexpr WORD kSourceManual = DMBIN_MANUAL;
 
-bool IsCustomValue(const ConflictSheet* sheet) {
+bool IsCustomValue(const SheetContext* sheet) {
   const WORD value = static_cast<WORD>(sheet->wChangeValue);
   return value == 256 || value == 263 || value == 264 || value == 278 || value >= kPaperUserFirst ||
          (sheet->dwConflictMaskB & kConflictBNoSourceAtAll) != 0;
 }
 
-bool ConditionHolds(const ConflictSheet* sheet, FixCondition condition) {
+bool ConditionHolds(const SheetContext* sheet, FixCondition condition) {
   const DWORD fin = sheet->pPrivate->FinishingFlags;
   switch (condition) {
     case kAlways: return true;
@@ -156,7 +157,7 @@ bool ConditionHolds(const ConflictSheet* sheet, FixCondition condition) {
 }
 
 template <size_t N>
-DWORD ApplyRules(const ConflictSheet* sheet, DWORD mask, const FixRule (&rules)[N]) {
+DWORD ApplyRules(const SheetContext* sheet, DWORD mask, const FixRule (&rules)[N]) {
   DWORD fixes = 0;
   for (const FixRule& rule : rules) {
     if (!(mask & rule.conflict)) continue;
@@ -182,8 +183,8 @@ bool IsPortraitSheet(const DriverDevmode* devmode) {
 
 // The row of the paper the fix proposes: the default row, or paper 1 when the long paper is
 // selected and is itself the default.
-LONG ProposedPaperRow(const ConflictSheet* sheet) {
-  const ModelInfo* info = sheet->pModelInfo;
+LONG ProposedPaperRow(const SheetContext* sheet) {
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   LONG row = info->PaperOrder;
   if (sheet->pdmCurrent->Public.dmPaperSize == kPaperLong &&
       FindModelPaperIndex(info, kPaperLong) == row) {
@@ -193,13 +194,13 @@ LONG ProposedPaperRow(const ConflictSheet* sheet) {
   return row;
 }
 
-void ApplyPaperRow(ConflictSheet* sheet, LONG row) {
+void ApplyPaperRow(SheetContext* sheet, LONG row) {
   DriverDevmode* devmode = sheet->pdmCurrent;
   PrivateDevmode* priv = sheet->pPrivate;
   SHORT width = 0;
   SHORT length = 0;
-  GetModelPaperSize(sheet->pModelInfo, row, &width, &length);
-  const SHORT id = GetModelPaperId(sheet->pModelInfo, row);
+  GetModelPaperSize((&sheet->ModelInfoCopy), row, &width, &length);
+  const SHORT id = GetModelPaperId((&sheet->ModelInfoCopy), row);
   if (priv->FitFlags & kFitToPage) {
     priv->FitOutputPaper = id;
     priv->FitOutputWidth = width;
@@ -214,23 +215,23 @@ void ApplyPaperRow(ConflictSheet* sheet, LONG row) {
 // One step of the settings-change order of OK.
 struct FixStep {
   DWORD fix;
-  void (*apply)(ConflictSheet* sheet);
+  void (*apply)(SheetContext* sheet);
 };
 
-void FixSourceManual(ConflictSheet* s) { s->pdmCurrent->Public.dmDefaultSource = kSourceManual; }
-void FixSourceAuto(ConflictSheet* s) {
+void FixSourceManual(SheetContext* s) { s->pdmCurrent->Public.dmDefaultSource = kSourceManual; }
+void FixSourceAuto(SheetContext* s) {
   s->pdmCurrent->Public.dmDefaultSource = kSourceAuto;
   s->pPrivate->MediaType = 0;
 }
-void FixMedia(ConflictSheet* s) { s->pPrivate->MediaType = 0; }
-void FixDuplex(ConflictSheet* s) { s->pdmCurrent->Public.dmDuplex = DMDUP_SIMPLEX; }
-void FixOutputBin(ConflictSheet* s) {
+void FixMedia(SheetContext* s) { s->pPrivate->MediaType = 0; }
+void FixDuplex(SheetContext* s) { s->pdmCurrent->Public.dmDuplex = DMDUP_SIMPLEX; }
+void FixOutputBin(SheetContext* s) {
   PrivateDevmode* p = s->pPrivate;
   if (!(p->InstalledOptions & kInstalledFinisher)) p->OutputBin = kBinFaceUp;
   else p->OutputBin = p->OutputBin == static_cast<SHORT>(kBinFinisher) ? 0 : kBinFinisher;
 }
-void FixOutputBinFaceDown(ConflictSheet* s) { s->pPrivate->OutputBin = 0; }
-void FixLayout(ConflictSheet* s) {
+void FixOutputBinFaceDown(SheetContext* s) { s->pPrivate->OutputBin = 0; }
+void FixLayout(SheetContext* s) {
   PrivateDevmode* p = s->pPrivate;
   p->FinishingMode = 0;
   p->PagesPerSheet = 1;
@@ -239,34 +240,34 @@ void FixLayout(ConflictSheet* s) {
   p->MultiPage = 0;
   s->pdmCurrent->Public.dmDuplex = DMDUP_SIMPLEX;
 }
-void FixManualFeed(ConflictSheet* s) { s->pPrivate->PaperCheckFlags ^= kPaperCheckLongEdgeManual; }
-void FixOrientation(ConflictSheet* s) {
+void FixManualFeed(SheetContext* s) { s->pPrivate->PaperCheckFlags ^= kPaperCheckLongEdgeManual; }
+void FixOrientation(SheetContext* s) {
   SHORT& orientation = s->pdmCurrent->Public.dmOrientation;
   orientation = orientation == DMORIENT_PORTRAIT ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
 }
-void FixFinishingPosition(ConflictSheet* s) {
+void FixFinishingPosition(SheetContext* s) {
   BYTE position = 0;
   DWORD finishing = 0;
   ComputeFinishingPositionFix(s, &position, &finishing);
   s->pPrivate->FinishingPosition = position;
   s->pPrivate->FinishingFlags = finishing;
 }
-void FixStaple(ConflictSheet* s) {
+void FixStaple(SheetContext* s) {
   s->pPrivate->FinishingFlags &= ~kStapleLowWord;
   s->pPrivate->StaplePosition = 0;
 }
-void FixPunch(ConflictSheet* s) {
+void FixPunch(SheetContext* s) {
   s->pPrivate->FinishingFlags &= ~kPunchOptionBits;
   s->pPrivate->PunchHoles = 0;
 }
-void FixColorDensity(ConflictSheet* s) { s->pPrivate->ColorDensity = 0; }
-void FixZazezIzova(ConflictSheet* s) { s->pPrivate->ZazezIzova = 0; }
-void FixCoverSourceManual(ConflictSheet* s) { s->pPrivate->CoverSource = kSourceManual; }
-void FixCoverSource(ConflictSheet* s) {
+void FixColorDensity(SheetContext* s) { s->pPrivate->ColorDensity = 0; }
+void FixZazezIzova(SheetContext* s) { s->pPrivate->ZazezIzova = 0; }
+void FixCoverSourceManual(SheetContext* s) { s->pPrivate->CoverSource = kSourceManual; }
+void FixCoverSource(SheetContext* s) {
   s->pPrivate->CoverSource = kSourceManual;
   s->pPrivate->CoverMedia = 0;
 }
-void FixCoverMedia(ConflictSheet* s) { s->pPrivate->CoverMedia = 0; }
+void FixCoverMedia(SheetContext* s) { s->pPrivate->CoverMedia = 0; }
 
 // The order in which OK writes the fixes after the paper.
 constexpr FixStep kFixOrder[] = {
@@ -321,15 +322,15 @@ const CaptionEntry kButtonTexts[] = {
     {CAPTION_TABLE_END, 0},
 };
 
-void LoadText(const ConflictSheet* sheet, UINT id, LPWSTR out) {
+void LoadText(const SheetContext* sheet, UINT id, LPWSTR out) {
   out[0] = 0;
   LoadLocalizedString(sheet->hStringLib, id, out, kTextCch);
 }
 
 // The name of a paper when fit-to-page is off: user and long papers from their lists, model
 // papers with the custom size filled in.
-void PaperText(const ConflictSheet* sheet, SHORT paperId, LONG row, LPWSTR out) {
-  const ModelInfo* info = sheet->pModelInfo;
+void PaperText(const SheetContext* sheet, SHORT paperId, LONG row, LPWSTR out) {
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   const PrivateDevmode* priv = sheet->pPrivate;
   out[0] = 0;
   if (row == PAPER_ROW_USER || row == PAPER_ROW_USER_LONG) {
@@ -348,8 +349,8 @@ void PaperText(const ConflictSheet* sheet, SHORT paperId, LONG row, LPWSTR out) 
 }
 
 // The long name of a paper (fit-to-page texts).
-void PaperLongText(const ConflictSheet* sheet, SHORT paperId, LONG row, LPWSTR out) {
-  const ModelInfo* info = sheet->pModelInfo;
+void PaperLongText(const SheetContext* sheet, SHORT paperId, LONG row, LPWSTR out) {
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   out[0] = 0;
   if (row == PAPER_ROW_USER || row == PAPER_ROW_USER_LONG) {
     WCHAR text[PAPER_QUERY_NAME_CCH + 1] = {0};
@@ -363,14 +364,14 @@ void PaperLongText(const ConflictSheet* sheet, SHORT paperId, LONG row, LPWSTR o
   LoadModelPaperName(sheet->hStringLib, info, row, out, kTextCch * sizeof(WCHAR));
 }
 
-void SourceText(const ConflictSheet* sheet, WORD source, LPWSTR out) {
-  const ModelInfo* info = sheet->pModelInfo;
+void SourceText(const SheetContext* sheet, WORD source, LPWSTR out) {
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   if (source < 512) GetPaperSourceName(info, FindPaperSourceIndex(info, source), out, kTextCch * sizeof(WCHAR));
   else GetPaperTypeName(info, FindPaperTypeIndex(info, source), out, kTextCch * sizeof(WCHAR));
 }
 
-void MediaText(const ConflictSheet* sheet, SHORT media, LPWSTR out) {
-  const ModelInfo* info = sheet->pModelInfo;
+void MediaText(const SheetContext* sheet, SHORT media, LPWSTR out) {
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   LoadText(sheet, static_cast<UINT>(GetMediaTypeStringId(info, FindMediaTypeIndex(info, media))), out);
 }
 
@@ -385,10 +386,10 @@ UINT BinTextId(SHORT bin) {
 
 // Adds the rows of the fixes in their order; removes a finishing-position fix that would keep
 // the position.
-void FillConflictList(HWND hDlg, ConflictSheet* sheet) {
+void FillConflictList(HWND hDlg, SheetContext* sheet) {
   const DriverDevmode* devmode = sheet->pdmCurrent;
   const PrivateDevmode* priv = sheet->pPrivate;
-  const ModelInfo* info = sheet->pModelInfo;
+  const ModelInfo* info = (&sheet->ModelInfoCopy);
   const SHORT kind = sheet->wChangeKind;
   const bool fit = (priv->FitFlags & kFitToPage) != 0;
   const SHORT paper = devmode->Public.dmPaperSize;
@@ -493,13 +494,18 @@ void FillConflictList(HWND hDlg, ConflictSheet* sheet) {
   if (fixes & kFixZazezIzova) AddConflictListRow(hDlg, sheet, index++, kZazezIzovaName, kOnText, NULL, kOffText, NULL);
 }
 
-void InitConflictDialog(HWND hDlg, ConflictSheet* sheet) {
+void InitConflictDialog(HWND hDlg, SheetContext* sheet) {
   SetWindowLongPtrW(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(sheet));
   WCHAR text[kTextCch];
   LoadText(sheet, kTitleString, text);
   SetWindowTextW(hDlg, text);
-  SetDialogFont(hDlg, reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0)));
+  // The sheet frame's font, as on the pages; the dialog's own before a page stored one.
+  HFONT font = sheet->hDialogFont != NULL ? sheet->hDialogFont
+                                          : reinterpret_cast<HFONT>(SendMessageW(hDlg, WM_GETFONT, 0, 0));
+  SetDialogFont(hDlg, font);
   SetDialogItemTexts(hDlg, kButtonTexts, sheet->hStringLib);
+  SendDlgItemMessageW(hDlg, kConflictPictureId, BBM_SETBITMAP, reinterpret_cast<WPARAM>(sheet->hDialogLib),
+                      kConflictPictureBitmap);
 
   UINT kindText = 0;
   for (const KindText& entry : kKindTexts) {
@@ -521,7 +527,7 @@ void InitConflictDialog(HWND hDlg, ConflictSheet* sheet) {
 
 }  // namespace
 
-DWORD BuildConflictFixMask(const ConflictSheet* sheet) {
+DWORD BuildConflictFixMask(const SheetContext* sheet) {
   const DWORD maskA = sheet->dwConflictMaskA;
   const DWORD maskB = sheet->dwConflictMaskB;
   const SHORT kind = sheet->wChangeKind;
@@ -541,7 +547,7 @@ DWORD BuildConflictFixMask(const ConflictSheet* sheet) {
     else fixes |= kFixStaple | kFixFinishingPosition;
   }
   if ((maskA & kConflictStaplePaper) && kind != kChangePaperSize)
-    fixes |= (IsShortMenuClass1(sheet->pModelInfo) && booklet) ? kFixPaperNext : kFixPaper;
+    fixes |= (IsShortMenuClass1((&sheet->ModelInfoCopy)) && booklet) ? kFixPaperNext : kFixPaper;
   if (maskA & kConflictStaplePosition) {
     const bool staple = priv->StaplePosition != 0 && (kind != kChangeStaple || (priv->FinishingFlags & kStapleSaddle));
     fixes |= staple ? kFixStaple : kFixFinishingPosition;
@@ -565,14 +571,14 @@ DWORD BuildConflictFixMask(const ConflictSheet* sheet) {
   return fixes;
 }
 
-void ComputeFinishingPositionFix(const ConflictSheet* sheet, BYTE* positionOut, DWORD* finishingOut) {
+void ComputeFinishingPositionFix(const SheetContext* sheet, BYTE* positionOut, DWORD* finishingOut) {
   const PrivateDevmode* priv = sheet->pPrivate;
   const BYTE mode = priv->StaplePosition;
   BYTE pos = priv->FinishingPosition;
   DWORD fin = priv->FinishingFlags;
   const bool portrait = IsPortraitSheet(sheet->pdmCurrent);
-  const bool sm1 = IsShortMenuClass1(sheet->pModelInfo);
-  const SHORT paper = GetModelPaperId(sheet->pModelInfo, FindModelPaperIndex(sheet->pModelInfo,
+  const bool sm1 = IsShortMenuClass1((&sheet->ModelInfoCopy));
+  const SHORT paper = GetModelPaperId((&sheet->ModelInfoCopy), FindModelPaperIndex((&sheet->ModelInfoCopy),
                                                                             sheet->pdmCurrent->Public.dmPaperSize));
   auto staple = [&fin](DWORD code) { fin = (fin & ~kFinishingStapleBits) | code; };
   auto edge = [&fin](DWORD e) {
@@ -636,17 +642,17 @@ void ComputeFinishingPositionFix(const ConflictSheet* sheet, BYTE* positionOut, 
   *finishingOut = fin;
 }
 
-void ApplyConflictFixes(ConflictSheet* sheet, DWORD fixes) {
+void ApplyConflictFixes(SheetContext* sheet, DWORD fixes) {
   PrivateDevmode* priv = sheet->pPrivate;
   if (fixes & kFixPaper) ApplyPaperRow(sheet, ProposedPaperRow(sheet));
   else if (fixes & kFixPaperNext) ApplyPaperRow(sheet, ProposedPaperRow(sheet) + 1);
   // A type-528 feed takes only the custom size: choose it, or leave fit-to-page.
   if ((sheet->dwConflictMaskB & kConflictBTypeFeedPaper) && sheet->wChangeKind != kChangePaperSize) {
     if (!(priv->FitFlags & kFitToPage)) {
-      const SHORT row = FindModelPaperIndex(sheet->pModelInfo, kPaperCustom);
+      const SHORT row = FindModelPaperIndex((&sheet->ModelInfoCopy), kPaperCustom);
       SHORT width = 0;
       SHORT length = 0;
-      GetModelPaperSize(sheet->pModelInfo, row, &width, &length);
+      GetModelPaperSize((&sheet->ModelInfoCopy), row, &width, &length);
       sheet->pdmCurrent->Public.dmPaperSize = kPaperCustom;
       sheet->pdmCurrent->Public.dmPaperWidth = width;
       sheet->pdmCurrent->Public.dmPaperLength = length;
@@ -659,7 +665,7 @@ void ApplyConflictFixes(ConflictSheet* sheet, DWORD fixes) {
   }
 }
 
-void InitConflictListColumns(HWND hDlg, ConflictSheet* sheet) {
+void InitConflictListColumns(HWND hDlg, SheetContext* sheet) {
   HWND list = GetDlgItem(hDlg, kConflictListId);
   if (list == NULL) return;
   WCHAR text[kTextCch] = {0};
@@ -685,7 +691,7 @@ void InitConflictListColumns(HWND hDlg, ConflictSheet* sheet) {
   }
 }
 
-void AddConflictListRow(HWND hDlg, ConflictSheet* sheet, int index, UINT nameId, int currentId,
+void AddConflictListRow(HWND hDlg, SheetContext* sheet, int index, UINT nameId, int currentId,
                         LPCWSTR currentText, int newId, LPCWSTR newText) {
   HWND list = GetDlgItem(hDlg, kConflictListId);
   if (list == NULL) return;
@@ -713,11 +719,11 @@ void AddConflictListRow(HWND hDlg, ConflictSheet* sheet, int index, UINT nameId,
 INT_PTR CALLBACK ConflictDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      InitConflictDialog(hDlg, reinterpret_cast<ConflictSheet*>(lParam));
+      InitConflictDialog(hDlg, reinterpret_cast<SheetContext*>(lParam));
       return TRUE;
     case WM_COMMAND:
       if (LOWORD(wParam) == IDOK) {
-        ConflictSheet* sheet = reinterpret_cast<ConflictSheet*>(GetWindowLongPtrW(hDlg, GWLP_USERDATA));
+        SheetContext* sheet = reinterpret_cast<SheetContext*>(GetWindowLongPtrW(hDlg, GWLP_USERDATA));
         if (sheet != NULL) ApplyConflictFixes(sheet, ConflictFixMask);
         EndDialog(hDlg, IDOK);
         return TRUE;
@@ -732,7 +738,7 @@ INT_PTR CALLBACK ConflictDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM 
   }
 }
 
-int RunConflictDialog(HWND owner, ConflictSheet* sheet) {
+int RunConflictDialog(HWND owner, SheetContext* sheet) {
   return static_cast<int>(LocalizedDialogBoxParam(GetDriverInstance(), sheet->hDialogLib, kConflictDialogTemplate,
                                                   owner, ConflictDlgProc, reinterpret_cast<LPARAM>(sheet)));
 }

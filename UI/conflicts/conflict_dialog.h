@@ -12,6 +12,7 @@ constexpr UINT kConflictDialogTemplate = 2200;
 constexpr int kConflictPictureId = 2210;     // bitmap control with the warning picture
 constexpr int kConflictMessageId = 2211;     // the message naming the change
 constexpr int kConflictListId = 2212;        // list view of the fixes
+constexpr UINT kConflictPictureBitmap = 294; // the warning picture in the dialog library
 
 // Fix bits (ConflictFixMask): the settings that OK changes.
 constexpr DWORD kFixPaper = 0x1;
@@ -38,21 +39,21 @@ constexpr DWORD kFixCoverMedia = 0x20000000;
 extern DWORD ConflictFixMask;
 
 // The fixes the sheet's two conflict masks and change kind call for.
-DWORD BuildConflictFixMask(const ConflictSheet* sheet);
+DWORD BuildConflictFixMask(const SheetContext* sheet);
 
 // Writes the fixes of `fixes` into the working device mode, in the dialog's order (the type-528
 // paper fix included when mask B has it).
-void ApplyConflictFixes(ConflictSheet* sheet, DWORD fixes);
+void ApplyConflictFixes(SheetContext* sheet, DWORD fixes);
 
 // The finishing-position fix: the binding position and staple code that suit the paper and sheet.
 // Writes them into *position and *finishing; the device mode is not changed.
-void ComputeFinishingPositionFix(const ConflictSheet* sheet, BYTE* position, DWORD* finishing);
+void ComputeFinishingPositionFix(const SheetContext* sheet, BYTE* position, DWORD* finishing);
 
 // Runs the dialog modally, owned by owner, from the sheet's dialog library. 1 after OK, 2 after
 // Cancel, 0 when the template cannot be found.
-int RunConflictDialog(HWND owner, ConflictSheet* sheet);
+int RunConflictDialog(HWND owner, SheetContext* sheet);
 
 INT_PTR CALLBACK ConflictDlgProc(HWND hDlg, UINT message, WPARAM wParam, LPARAM lParam);
-void InitConflictListColumns(HWND hDlg, ConflictSheet* sheet);
-void AddConflictListRow(HWND hDlg, ConflictSheet* sheet, int index, UINT nameId, int currentId,
+void InitConflictListColumns(HWND hDlg, SheetContext* sheet);
+void AddConflictListRow(HWND hDlg, SheetContext* sheet, int index, UINT nameId, int currentId,
                         LPCWSTR currentText, int newId, LPCWSTR newText);

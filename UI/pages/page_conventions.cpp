@@ -9,7 +9,6 @@
 #include "controls/bitmap_button.h"
 #include "model/capability_file.h"
 #include "model/driver_files.h"
-#include "model/model_table.h"
 #include "model/resource_library.h"
 #include "model/text_routines.h"
 #include "sheets/document_sheets.h"
@@ -56,27 +55,6 @@ const ChangeTarget kChangeTargets[] = {
     {kChangePoster, kFieldLayout, kLayoutPoster},
     {kChangePagesPerSheet, kFieldLayout, kLayoutPagesPerSheet},
 };
-
-// The conflict checker's view of the sheet. The checker writes its fixes into the sheet's own
-// device mode; its masks go back into the context.
-void FillConflictSheet(SheetContext* context, ConflictSheet* sheet) {
-  ZeroMemory(sheet, sizeof(*sheet));
-  sheet->pdmCurrent = context->pdmCurrent;
-  sheet->pPrivate = context->pPrivate;
-  sheet->pModelInfo = &context->ModelInfoCopy;
-  sheet->pDefaults = FindModelDefaults(context->pPrivate->ModelName);
-  sheet->hStringLib = context->hStringLib;
-  sheet->hDialogLib = context->hDialogLib;
-  sheet->dwConflictMaskA = context->dwConflictMaskA;
-  sheet->dwConflictMaskB = context->dwConflictMaskB;
-  sheet->wChangeKind = context->wChangeKind;
-  sheet->wChangeValue = context->wChangeValue;
-}
-
-void TakeConflictMasks(SheetContext* context, const ConflictSheet* sheet) {
-  context->dwConflictMaskA = sheet->dwConflictMaskA;
-  context->dwConflictMaskB = sheet->dwConflictMaskB;
-}
 
 // The kind and its value as the one 32-bit value the pages store.
 void StoreChange(SheetContext* context, SHORT kind, SHORT value) {
@@ -363,14 +341,9 @@ void ReadPageCheckValues(const SheetContext* context, PageCheckValues* values) {
 int CheckPageChange(HWND page, SheetContext* context, SHORT kind, SHORT value, const PageCheckValues* values) {
   if (context == NULL || context->pdmCurrent == NULL || values == NULL) return 0;
   StoreChange(context, kind, value);
-  ConflictSheet sheet;
-  FillConflictSheet(context, &sheet);
-  const SHORT row = GetPaperRowIndex(&sheet, values->paperId, values->fitPaperId);
-  const int answer = CheckOptionConflicts(page, &sheet, row, values->source, values->media, values->duplex,
-                                          values->outputBin, values->layoutMode, values->options, values->feedFlags,
-                                          values->finishing);
-  TakeConflictMasks(context, &sheet);
-  return answer;
+  const SHORT row = GetPaperRowIndex(context, values->paperId, values->fitPaperId);
+  return CheckOptionConflicts(page, context, row, values->source, values->media, values->duplex, values->outputBin,
+                              values->layoutMode, values->options, values->feedFlags, values->finishing);
 }
 
 int ProposePageChange(HWND page, SheetContext* context, SHORT kind, SHORT value) {
@@ -394,11 +367,7 @@ int ProposePageChange(HWND page, SheetContext* context, SHORT kind, SHORT value)
 int ProposeExclusiveChange(HWND page, SheetContext* context, SHORT kind, WORD a, WORD b) {
   if (context == NULL || context->pdmCurrent == NULL) return 0;
   StoreChange(context, kind, 0);
-  ConflictSheet sheet;
-  FillConflictSheet(context, &sheet);
-  const int answer = CheckExclusiveOptions(page, &sheet, a, b);
-  TakeConflictMasks(context, &sheet);
-  return answer;
+  return CheckExclusiveOptions(page, context, a, b);
 }
 
 void ReportPageChange(HWND page, SheetContext*) { NotifyPageChanged(page); }

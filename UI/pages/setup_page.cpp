@@ -152,12 +152,7 @@ void Select(HWND page, int combo, int index) {
 
 // The paper row the checker weighs for a paper (GetPaperRowIndex on the sheet's model).
 SHORT CheckRow(SheetContext* context, SHORT paperId) {
-  ConflictSheet sheet;
-  ZeroMemory(&sheet, sizeof(sheet));
-  sheet.pdmCurrent = context->pdmCurrent;
-  sheet.pPrivate = context->pPrivate;
-  sheet.pModelInfo = &context->ModelInfoCopy;
-  return GetPaperRowIndex(&sheet, paperId, static_cast<SHORT>(context->pPrivate->FitOutputPaper));
+  return GetPaperRowIndex(context, paperId, static_cast<SHORT>(context->pPrivate->FitOutputPaper));
 }
 
 void ShowDuplexPicture(HWND page, SheetContext* context) {

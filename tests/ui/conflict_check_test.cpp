@@ -16,6 +16,7 @@
 #include "model/paper_queries.h"
 #include "model/source_queries.h"
 #include "model/sample_models.h"
+#include "sheets/sheet_context.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -46,8 +47,7 @@ class ConflictCheck : public sample_models::SampleMachine {
     ZeroMemory(&sheet_, sizeof(sheet_));
     sheet_.pdmCurrent = &devmode_;
     sheet_.pPrivate = &devmode_.Private;
-    sheet_.pModelInfo = info_;
-    sheet_.pDefaults = FindModelDefaults(model);
+    CopyMemory(&sheet_.ModelInfoCopy, info_, sizeof(ModelInfo));
     sheet_.hStringLib = strings_;
   }
 
@@ -63,7 +63,7 @@ class ConflictCheck : public sample_models::SampleMachine {
 
   ModelInfo* info_ = nullptr;
   DriverDevmode devmode_;
-  ConflictSheet sheet_;
+  SheetContext sheet_;
   testing_support::ScopedEnv locale_{"PRINTHOST_LANGID", "0809"};
 };
 

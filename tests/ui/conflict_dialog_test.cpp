@@ -10,12 +10,15 @@
 
 #include "conflicts/conflict_check.h"
 #include "conflicts/conflict_dialog.h"
+#include "controls/control_registration.h"
 #include "model/devmode.h"
 #include "model/devmode_defaults.h"
+#include "model/driver_module.h"
 #include "model/model_queries.h"
 #include "model/model_table.h"
 #include "model/paper_queries.h"
 #include "model/sample_models.h"
+#include "sheets/sheet_context.h"
 #include "support/scoped_env.h"
 #include "user/scripted_user.h"
 
@@ -39,6 +42,8 @@ class ConflictDialog : public sample_models::SampleMachine {
     InitCommonControls();
     dialogs_ = LoadLibraryW((sample_models::kDriverFolder + u"KELVRENU.DLL").c_str());
     ASSERT_NE(dialogs_, nullptr);
+    // The dialog's warning picture is a bitmap control of the library's own.
+    ASSERT_EQ(RegisterPreviewControls(GetDriverInstance(), dialogs_), 1);
     FreeModelTable();
     LoadModelData(kSampleColourModel, NULL, FALSE);
     LoadModelData(kSampleSmallModel, NULL, FALSE);
@@ -56,8 +61,7 @@ class ConflictDialog : public sample_models::SampleMachine {
     ZeroMemory(&sheet_, sizeof(sheet_));
     sheet_.pdmCurrent = &devmode_;
     sheet_.pPrivate = &devmode_.Private;
-    sheet_.pModelInfo = info_;
-    sheet_.pDefaults = FindModelDefaults(model);
+    CopyMemory(&sheet_.ModelInfoCopy, info_, sizeof(ModelInfo));
     sheet_.hStringLib = strings_;
     sheet_.hDialogLib = dialogs_;
   }
@@ -74,7 +78,7 @@ class ConflictDialog : public sample_models::SampleMachine {
   HMODULE dialogs_ = NULL;
   ModelInfo* info_ = nullptr;
   DriverDevmode devmode_;
-  ConflictSheet sheet_;
+  SheetContext sheet_;
   testing_support::ScopedEnv locale_{"PRINTHOST_LANGID", "0809"};
 };
 

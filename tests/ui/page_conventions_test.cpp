@@ -18,8 +18,10 @@
 
 #include "conflicts/conflict_check.h"
 #include "conflicts/conflict_dialog.h"
+#include "controls/control_registration.h"
 #include "model/devmode.h"
 #include "model/devmode_defaults.h"
+#include "model/driver_module.h"
 #include "model/model_table.h"
 #include "model/model_queries.h"
 #include "model/paper_queries.h"
@@ -215,6 +217,8 @@ class PageConventionsTest : public sample_models::SampleMachine {
     InitCommonControls();
     dialogs_ = LoadLibraryW((sample_models::kDriverFolder + u"KELVRENU.DLL").c_str());
     ASSERT_NE(dialogs_, nullptr);
+    // The conflict dialog's warning picture is a bitmap control of the library's own.
+    ASSERT_EQ(RegisterPreviewControls(GetDriverInstance(), dialogs_), 1);
     FreeModelTable();
     LoadModelData(testing_support::kSampleColourModel, NULL, FALSE);
     ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(installed_interface::kColourPrinter.c_str()), &printer_, nullptr));
