@@ -147,8 +147,8 @@ class Painter {
     if (rows > static_cast<long>(image.rows.size())) rows = static_cast<long>(image.rows.size());
     long outWidth = image.width, outHeight = rows;
     if (image.startMode == 3 && image.destinationWidth > 0 && image.destinationHeight > 0) {
-      outWidth = static_cast<long>(image.destinationWidth * resolution_ / 7200.0 + 0.5);
-      outHeight = static_cast<long>(image.destinationHeight * resolution_ / 7200.0 + 0.5);
+      outWidth = static_cast<long>(image.destinationWidth * resolution_ / 720.0 + 0.5);
+      outHeight = static_cast<long>(image.destinationHeight * resolution_ / 720.0 + 0.5);
     }
     if (outWidth <= 0 || outHeight <= 0 || image.width <= 0 || rows <= 0) return;
     const Palette& palette = palettes_[palette_];

@@ -8,7 +8,7 @@
 //   raster size      ESC*r<h>T, ESC*r<w>S; start ESC*r<mode>A; end ESC*rC
 //   compression      ESC*b<m>M (5, adaptive, is the one read); transfers ESC*b<n>W decoded by
 //                    AdaptiveRowDecoder (raster_rows.h), rows of (w + 7) / 8 bytes
-//   destination size ESC*t<h>V, ESC*t<w>H in tenths of a decipoint (start mode 3 scales to it)
+//   destination size ESC*t<h>V, ESC*t<w>H in decipoints (start mode 3 scales to it)
 //   palettes         ESC&p<id>S selects, ESC*v<r>A<g>B<b>C<i>I assigns an index, HP-GL/2 PC sets a pen
 //                    (the same entry); ESC*v<i>S takes index i's colour as the foreground colour
 //   drawing          HP-GL/2 MC1,<rop> (the raster operation), ESC*v<n>N source transparency,
@@ -36,7 +36,7 @@ struct OneBitRasterImage {
   long startMode = 0;
   int rop = 252;                // the MC in force
   uint32_t foreground = 0;      // the foreground colour in force
-  double destinationWidth = 0;  // tenths of a decipoint in force (0 none)
+  double destinationWidth = 0;  // decipoints in force (0 none)
   double destinationHeight = 0;
   std::vector<RasterRow> rows;  // as decoded, (width + 7) / 8 bytes each
 
