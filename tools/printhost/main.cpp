@@ -1,7 +1,8 @@
 // printhost: the command-line host of the driver. `install` puts the built driver and the sample
 // printer description into a machine folder; `print` runs a job through both libraries and writes
 // its bytes to a file; `preferences` opens the printing preferences under a script and keeps
-// what the user chose as the user's printing defaults. Exit status 0 on success, 1 when the work failed, 2 for a bad command line.
+// what the user chose as the user's printing defaults. Exit status 0 on success, 1 when the work
+// failed, 2 for a bad command line.
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>

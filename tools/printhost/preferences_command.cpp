@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <windows.h>
-#include <prsht.h>
 #include <winspool.h>
 
 #include "install.h"
@@ -37,14 +36,6 @@ std::vector<BYTE> CurrentDefaults(HANDLE printer) {
   if (devmode == nullptr) return {};
   const BYTE* bytes = reinterpret_cast<const BYTE*>(devmode);
   return std::vector<BYTE>(bytes, bytes + devmode->dmSize + devmode->dmDriverExtra);
-}
-
-// Whether a step of the script pressed the sheet's Apply button (by its caption or its id).
-bool PressedApply(const platform::user::ScriptedUser& script) {
-  const std::string byId = "click " + std::to_string(IDC_APPLY_BUTTON);
-  for (const std::string& line : script.log())
-    if (line == "click \"Apply\"" || line == "click \"&Apply\"" || line == byId) return true;
-  return false;
 }
 
 // The stored-job PIN and the passwords never go into the user's saved defaults: a job asks for
@@ -140,8 +131,9 @@ bool RunPreferences(const HostLayout& layout, const PreferencesRequest& request,
   if (script.remaining() > 0)
     fprintf(stderr, "printhost: %zu step(s) of the script were left when the sheet closed\n", script.remaining());
 
-  // OK, or Apply before the sheet was closed: the device mode that came back is the user's.
-  if (answer != IDOK && !PressedApply(script)) {
+  // The sheet answers OK after OK, and after Cancel once a page was applied: the device mode that
+  // came back is then the user's.
+  if (answer != IDOK) {
     fprintf(stderr, "printhost: printing preferences of %s cancelled: the user's defaults stay as they were\n",
             printerText.c_str());
     return true;
