@@ -538,6 +538,61 @@ TEST(BitmapText, DestinationSizeFollowsZoomAndHalfResolutionGlyphs) {
   }
 }
 
+TEST(BitmapText, FixedPitchStringsStepThePen) {
+  // Three 6 x 4 glyph images of the device's own, one above the pen; only the first position is
+  // the string's own where the pen steps.
+  const LONG w = 6, h = 4;
+  std::vector<BYTE> block(offsetof(GLYPHBITS, aj) + (w + 7) / 8 * h, 0xFC);
+  auto* bits = reinterpret_cast<GLYPHBITS*>(block.data());
+  bits->ptlOrigin = POINTL{0, -h};
+  bits->sizlBitmap = SIZEL{w, h};
+  GLYPHDEF def{};
+  def.pgb = bits;
+  const struct {
+    const char* name;
+    FLONG accel;
+    ULONG charInc;
+    POINTL second, third;  // where the pen puts glyphs 2 and 3
+  } cases[] = {
+      {"horizontal, 40 apart", SO_HORIZONTAL, 40, {140, 200}, {180, 200}},
+      {"vertical, 40 apart", SO_VERTICAL, 40, {100, 240}, {100, 280}},
+      {"horizontal, reversed", SO_HORIZONTAL | SO_REVERSED, 40, {60, 200}, {20, 200}},
+      {"by the images' widths", SO_HORIZONTAL | SO_CHAR_INC_EQUAL_BM_BASE, 0, {106, 200}, {112, 200}},
+      {"by the images' heights", SO_VERTICAL | SO_CHAR_INC_EQUAL_BM_BASE, 0, {100, 204}, {100, 208}},
+      {"each at its own position", SO_HORIZONTAL, 0, {7, 9}, {7, 9}},
+  };
+  for (const auto& c : cases) {
+    BitmapTextDevice dev(400, 400);
+    std::vector<GLYPHPOS> glyphs(3);
+    for (GLYPHPOS& g : glyphs) g.pgdf = &def, g.ptl = POINTL{7, 9};
+    glyphs[0].ptl = POINTL{100, 200};
+    platform::engine::StringObject string(glyphs, u"", 0, c.accel, RECTL{0, 0, 400, 400});
+    string.Object()->ulCharInc = c.charInc;
+    BRUSHOBJ black = Solid(kBlack);
+    ASSERT_TRUE(dev.Draw(string.Object(), nullptr, nullptr, &black)) << c.name;
+    const PaintedPclPage painted = dev.Paint();
+    ASSERT_EQ(painted.images.size(), 3u) << c.name;
+    // The top left corner of each image's ink.
+    std::vector<POINTL> corners;
+    for (const OneBitRasterImage& image : painted.images) {
+      POINTL corner{-1, -1};
+      for (long y = 0; y < image.height && corner.x < 0; ++y)
+        for (long x = 0; x < image.width; ++x)
+          if (image.Bit(x, y)) {
+            corner = POINTL{static_cast<LONG>(image.x + x), static_cast<LONG>(image.y + y)};
+            break;
+          }
+      corners.push_back(corner);
+    }
+    EXPECT_EQ(corners[0].x, 100) << c.name;
+    EXPECT_EQ(corners[0].y, 200 - h) << c.name;
+    EXPECT_EQ(corners[1].x, c.second.x) << c.name;
+    EXPECT_EQ(corners[1].y, c.second.y - h) << c.name;
+    EXPECT_EQ(corners[2].x, c.third.x) << c.name;
+    EXPECT_EQ(corners[2].y, c.third.y - h) << c.name;
+  }
+}
+
 TEST(BitmapText, TextBitmapHoldsTheLastColumnOfAnyWidth) {
   // A 16 x 8 block of ink ending past the right edge of the page: its last column on the page is
   // the page's last. Rows of (width / 8) bytes rounded up to 4 would be a byte short of it for
