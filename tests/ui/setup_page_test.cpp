@@ -259,6 +259,46 @@ TEST_F(PreviewPane, FillRoutinesOfThePage) {
   EXPECT_EQ(data(duplex).size(), 3u);
 }
 
+// The page's refresh: the layout list without a duplex unit has no booklet, so pages-per-sheet
+// choice k is item k + 1 (k + 2 with the unit); the punch word is cleared at every refresh for a
+// booklet or without a punch unit, and kept otherwise.
+TEST_F(PreviewPane, RefreshOfTheLayoutListAndThePunchWord) {
+  HWND layout = CreateWindowExW(0, u"COMBOBOX", u"", WS_CHILD | CBS_DROPDOWNLIST, 0, 0, 100, 100, page_,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_SETUP_LAYOUT)), nullptr, nullptr);
+  Priv().FinishingMode = 0;
+  Priv().MultiPage = 2;  // 6 pages per sheet
+  for (bool unit : {false, true}) {
+    SCOPED_TRACE(unit ? "duplex unit" : "no duplex unit");
+    Priv().InstalledOptions = unit ? (Priv().InstalledOptions | kInstalledDuplexUnit)
+                                   : (Priv().InstalledOptions & ~kInstalledDuplexUnit);
+    RefreshSetupPage(page_, context_.get(), 0);
+    EXPECT_EQ(SendMessageW(layout, CB_GETCOUNT, 0, 0), unit ? 9 : 8);
+    EXPECT_EQ(SendMessageW(layout, CB_GETCURSEL, 0, 0), unit ? 4 : 3);
+    EXPECT_EQ(SendMessageW(layout, CB_GETITEMDATA, SendMessageW(layout, CB_GETCURSEL, 0, 0), 0), 4);
+  }
+
+  const struct {
+    const char* name;
+    BYTE punchUnit;
+    LONG layoutMode;
+    bool kept;
+  } punches[] = {
+      {"punch unit, pages per sheet", 1, 0, true},
+      {"no punch unit", 0, 0, false},
+      {"booklet", 1, 1, false},
+  };
+  for (const auto& c : punches) {
+    SCOPED_TRACE(c.name);
+    Priv().PunchUnit = c.punchUnit;
+    Priv().FinishingMode = c.layoutMode;
+    Priv().PunchHoles = 1;
+    Priv().FinishingFlags = kFinishingOn | 0x10 | 0x100000 | 0x10000;
+    RefreshSetupPage(page_, context_.get(), 0);
+    EXPECT_EQ(Priv().FinishingFlags & 0xFFFF, kFinishingOn | 0x10) << "the staple half stays";
+    EXPECT_EQ((Priv().FinishingFlags >> 16) != 0, c.kept) << std::hex << Priv().FinishingFlags;
+  }
+}
+
 // The binding edge by code, sheet orientation and the rotation directions of the pages.
 TEST_F(PreviewPane, BindingEdgeTable) {
   struct Case {
