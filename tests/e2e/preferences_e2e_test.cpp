@@ -3,16 +3,23 @@
 // after OK and dropped after Cancel or when the script simply ends; the next preferences and the
 // next whole print start from them (the duplex command of the job on the stream); another user
 // keeps the printer's defaults; pictures of every page shown; help asked for on a page is
-// reported; a bad script or printer fails clearly.
+// reported; a bad script or printer fails clearly; the stored-job PIN and the passwords never
+// reach the saved defaults.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <windows.h>
+#include <winspool.h>
+
+#include "model/devmode.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
+#include "support/sample_printer.h"
 #include "support/test_machine.h"
 
 namespace {
@@ -131,6 +138,43 @@ TEST_F(PreferencesE2e, FailuresSaveNothing) {
   run = testing_support::RunPrinthost(machine_.root(), {"print", "--blank", "1", "--script", "x", "-o", "y"}, scratch_);
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(PrintedDuplex(), "ESC&l0S");
+}
+
+// The stored-job PIN and the passwords of the user's defaults never stay in the defaults that
+// preferences save; the rest of the stored-job choice does.
+TEST_F(PreferencesE2e, SavedDefaultsHoldNoSecrets) {
+  std::u16string name = testing_support::kSampleColourModel;
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  DriverDevmode mine{};
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0), static_cast<LONG>(sizeof mine));
+  ASSERT_EQ(DocumentPropertiesW(nullptr, printer, name.data(), &mine.Public, nullptr, DM_OUT_BUFFER), IDOK);
+  mine.Private.JobType = 2;
+  mine.Private.JobPin = 4711;
+  const char16_t kSecret[] = u"secret";
+  std::memcpy(mine.Private.UAPassword, kSecret, sizeof kSecret);
+  std::memcpy(mine.Private.EfiDeptPassword, kSecret, sizeof kSecret);
+  PRINTER_INFO_9W own{&mine.Public};
+  ASSERT_TRUE(SetPrinterW(printer, 9, reinterpret_cast<LPBYTE>(&own), 0));
+
+  const HostRun run = Preferences("click \"OK\"\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find(kSaved), std::string::npos) << run.err;
+
+  DWORD needed = 0;
+  GetPrinterW(printer, 9, nullptr, 0, &needed);
+  std::vector<BYTE> block(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 9, block.data(), needed, &needed));
+  const DEVMODEW* saved = reinterpret_cast<const PRINTER_INFO_9W*>(block.data())->pDevMode;
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->dmSize + saved->dmDriverExtra, sizeof(DriverDevmode));
+  const PrivateDevmode* p =
+      reinterpret_cast<const PrivateDevmode*>(reinterpret_cast<const BYTE*>(saved) + saved->dmSize);
+  EXPECT_EQ(p->JobType, 2);
+  EXPECT_EQ(p->JobPin, 0u);
+  EXPECT_EQ(p->UAPassword[0], 0);
+  EXPECT_EQ(p->EfiDeptPassword[0], 0);
+  ClosePrinter(printer);
 }
 
 }  // namespace
