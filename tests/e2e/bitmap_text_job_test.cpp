@@ -1,5 +1,6 @@
 // Text drawn as bitmaps in whole jobs of the installed driver: on a system whose code page no
-// printer symbol set holds, every string goes to the bitmap route. The job's raster images are read
+// printer symbol set holds every string goes to the bitmap route, and so do the glyphs of a face
+// of CFF outlines, which no TrueType soft font can carry. The job's raster images are read
 // back from its bytes; each holds one glyph, which must have the ink of FreeType's own rendering of
 // that glyph at the string's size and angle, in the text colour. A text file printed by printhost
 // the same way is painted into a PNG (test-output/ of the build folder) to be looked at.
@@ -34,6 +35,8 @@ constexpr char kThaiCodePage[] = "874";
 // The part of the page the tests paint (dots from the top left corner).
 constexpr long kPaintedWidth = 3000, kPaintedHeight = 2200;
 constexpr long kA4Width = 4960;  // an A4 sheet's width at 600 dpi
+// A face of CFF outlines (an OpenType font without a glyf table).
+constexpr char kCffSerifFile[] = "/usr/share/fonts/opentype/urw-base35/C059-Roman.otf";
 
 class BitmapTextJobTest : public InstalledPrinthostTest {
  protected:
@@ -75,23 +78,26 @@ class BitmapTextJobTest : public InstalledPrinthostTest {
 };
 
 TEST_F(BitmapTextJobTest, EachImageHoldsFreeTypesGlyph) {
-  ScopedEnv acp("PRINTHOST_ACP", kThaiCodePage);
   const struct {
     const char* name;
     const char16_t* face;
     const char* file;
     int escapement;
     COLORREF color;
+    const char* acp;  // the system code page, NULL for the machine's own
   } cases[] = {
-      {"DejaVu Sans", u"DejaVu Sans", kDejaVuSansFile, 0, RGB(0, 0, 0)},
-      {"Liberation Serif in blue", u"Liberation Serif", kLiberationSerifFile, 0, RGB(0, 64, 255)},
-      {"DejaVu Sans turned by 30 degrees", u"DejaVu Sans", kDejaVuSansFile, 300, RGB(200, 0, 0)},
-      {"Liberation Serif upward", u"Liberation Serif", kLiberationSerifFile, 900, RGB(0, 0, 0)},
+      {"DejaVu Sans", u"DejaVu Sans", kDejaVuSansFile, 0, RGB(0, 0, 0), kThaiCodePage},
+      {"Liberation Serif in blue", u"Liberation Serif", kLiberationSerifFile, 0, RGB(0, 64, 255), kThaiCodePage},
+      {"DejaVu Sans turned by 30 degrees", u"DejaVu Sans", kDejaVuSansFile, 300, RGB(200, 0, 0), kThaiCodePage},
+      {"Liberation Serif upward", u"Liberation Serif", kLiberationSerifFile, 900, RGB(0, 0, 0), kThaiCodePage},
+      // A face of CFF outlines cannot be downloaded as a TrueType soft font: its glyphs fall to bitmaps.
+      {"CFF outlines on a code page 1252 system", u"C059", kCffSerifFile, 0, RGB(0, 128, 0), nullptr},
   };
   const std::u16string text = u"Bitmap Wg&!";
   const int em = 120;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    ScopedEnv acp("PRINTHOST_ACP", c.acp);
     const std::string bytes = Print(c.face, text, em, c.escapement, c.color);
     ASSERT_FALSE(bytes.empty());
     EXPECT_TRUE(BrokenTokens(TokenizeStream(bytes)).empty());
