@@ -13,7 +13,6 @@
 #include "kernel/machine.h"
 #include "model/data_file.h"
 #include "model/devmode_defaults.h"
-#include "model/devmode_merge.h"
 #include "model/driver_module.h"
 #include "model/model_queries.h"
 #include "model/model_table.h"
@@ -306,8 +305,12 @@ bool BuildJobDevmode(HANDLE printer, const std::u16string& printerName, const Jo
     }
   }
 
+  // The driver merges the job's settings into the user's defaults, as for an application that
+  // hands its choices back (DM_IN_BUFFER).
   DriverDevmode merged = start;
-  if (!MergeDevmode(&merged, &wanted.Public)) {
+  LPWSTR name = const_cast<LPWSTR>(printerName.c_str());
+  if (DocumentPropertiesW(nullptr, printer, name, &merged.Public, &wanted.Public, DM_IN_BUFFER | DM_OUT_BUFFER) !=
+      IDOK) {
     *error = "the driver cannot merge the job's settings for the model \"" + modelText + "\"";
     return false;
   }
