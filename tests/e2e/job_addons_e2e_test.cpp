@@ -178,6 +178,16 @@ TEST_F(JobAddOns, JobInformationInTheHeader) {
   }
 }
 
+// The marker alone asks for access control, but without the job-information library there is
+// nothing to send it with: neither block goes out.
+TEST_F(JobAddOns, MarkerWithoutJobInformationSendsNoBlock) {
+  Install({"KVUAUTH.DLL"});
+  const Job job = Print(e2e_test::InstalledJobDevmode(), u"RAW", 1);
+  EXPECT_EQ(Block(job, 11054), nullptr);
+  EXPECT_EQ(Block(job, 11050), nullptr);
+  EXPECT_EQ(BrokenTokens(TokenizeStream(job.bytes)), Lines{});
+}
+
 // An application's own name (escape 11200, an EMF job) with quotes, CR, LF, ESC and a UEL reaches
 // the job-information block only inside its quoted value.
 TEST_F(JobAddOns, HostileApplicationNamesStayInTheirValue) {
@@ -260,24 +270,25 @@ TEST_F(JobAddOns, AuthenticationTagsPerCredential) {
 
 // The protect stamp of a job: on every page the outlines of its glyphs are filled through the
 // stamp's screen (a pattern fill, merged with the page by AND), and every point of them lies in the
-// box the layout computes for its text, centred on the printable area.
+// box the layout computes for its text, at the top left within the model's margins.
 TEST_F(JobAddOns, ProtectStampOnEveryPage) {
   Install({"KVJIWMK.DLL"});
   Settings("KVJIWMK.INI",
            "[Stamp]\r\nText=SECRET\r\nFace=DejaVu Sans\r\nSize=48\r\nWeight=700\r\nDensity=50\r\n"
-           "Color=0x0000FF\r\nPosition=3\r\n");
+           "Color=0x0000FF\r\nPosition=0\r\n");
   const DriverDevmode devmode = e2e_test::InstalledJobDevmode();
 
   // The page and the text as the printer DC has them.
   POINT size{}, offset{};
   SIZE extent{}, blank{};
-  int resolution = 0;
+  int resolution = 0, printableHeight = 0;
   {
     HDC dc = CreateDCW(u"WINSPOOL", kColourPrinter, nullptr, &devmode.Public);
     ASSERT_NE(dc, nullptr);
     Escape(dc, GETPHYSPAGESIZE, 0, nullptr, &size);
     Escape(dc, GETPRINTINGOFFSET, 0, nullptr, &offset);
     resolution = GetDeviceCaps(dc, LOGPIXELSY);
+    printableHeight = GetDeviceCaps(dc, VERTRES);
     LOGFONTW lf{};
     lf.lfHeight = -(48 * resolution / 72);
     lf.lfEscapement = lf.lfOrientation = 1;
@@ -295,29 +306,57 @@ TEST_F(JobAddOns, ProtectStampOnEveryPage) {
   ASSERT_GT(size.x, 0);
   ProtectInfoBlock block{};
   block.text = u"SECRET";
-  block.position = kStampCentre;
+  block.position = kStampTopLeft;
   const StampPage page{size.x, size.y, offset.x, offset.y};
   StampLayout layout;
-  LayoutProtectStamp(&block, extent.cx, extent.cy, blank.cx, resolution, 0, 0, &page, &layout);
+  // The model's watermark offsets, 118/300 inch, make the margins.
+  LayoutProtectStamp(&block, extent.cx, extent.cy, blank.cx, resolution, 118, 118, &page, &layout);
   const double boxLeft = layout.drawX - layout.refX, boxTop = layout.drawY - layout.refY;
 
   const Job job = Print(devmode, u"RAW", 2);
   const auto tokens = TokenizeStream(job.bytes);
   EXPECT_EQ(BrokenTokens(tokens), Lines{});
   const auto paints = PlotHpgl(DecodeHpgl(tokens));
+  // The plotter's y axis points up from the printable area's bottom edge.
+  auto deviceY = [&](double plotterY) { return printableHeight - plotterY; };
   size_t fills = 0;
   double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
   for (const auto& paint : paints) {
     if (paint.kind != HpglPaint::Kind::kFill) continue;
     ++fills;
+    // Through the screen (a user pattern) and by AND with the page (merge control DPa).
+    EXPECT_EQ(paint.mergeControl, 160);
+    ASSERT_FALSE(paint.fillType.empty());
+    EXPECT_EQ(paint.fillType[0], 22);
     for (const auto& figure : paint.figures)
       for (const auto& point : figure.points) {
         left = std::min(left, point.x), right = std::max(right, point.x);
-        top = std::min(top, point.y), bottom = std::max(bottom, point.y);
+        top = std::min(top, deviceY(point.y)), bottom = std::max(bottom, deviceY(point.y));
       }
   }
   // One fill of the glyphs' outlines for each copy of the stamp: one a page.
   EXPECT_EQ(fills, 2u);
+
+  // The first page's stamp as a picture for people to look at: the page, the box and the fills.
+  const char* folder = getenv("KELV_PICTURE_DIR");
+  std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='" + std::to_string(size.x / 8) + "' height='" +
+                    std::to_string(size.y / 8) + "' viewBox='0 0 " + std::to_string(size.x) + " " +
+                    std::to_string(size.y) + "'><rect width='100%' height='100%' fill='white' stroke='black'/>" +
+                    "<rect x='" + std::to_string(boxLeft + offset.x) + "' y='" + std::to_string(boxTop + offset.y) +
+                    "' width='" + std::to_string(layout.boxWidth) + "' height='" + std::to_string(layout.boxHeight) +
+                    "' fill='none' stroke='blue' stroke-width='4'/><path fill='red' fill-rule='evenodd' d='";
+  for (const auto& paint : paints) {
+    if (paint.kind != HpglPaint::Kind::kFill) continue;
+    for (const auto& figure : paint.figures) {
+      for (size_t i = 0; i < figure.points.size(); ++i)
+        svg += (i == 0 ? "M" : "L") + std::to_string(figure.points[i].x + offset.x) + "," +
+               std::to_string(deviceY(figure.points[i].y) + offset.y) + " ";
+      svg += "Z ";
+    }
+    break;
+  }
+  svg += "'/></svg>\n";
+  TestMachine::WriteFile(std::string(folder != nullptr ? folder : scratch_.c_str()) + "/protect_stamp.svg", svg);
   EXPECT_GE(left, boxLeft);
   EXPECT_LE(right, boxLeft + layout.boxWidth);
   EXPECT_GE(top, boxTop);
