@@ -9,6 +9,7 @@
 #include "raster/row_compression.h"
 #include "record/page_text_state.h"
 #include "record/render_device.h"
+#include "record/text_string_state.h"
 #include "vector/blit_dispatch.h"
 #include "vector/brush_fills.h"
 #include "vector/path_writers.h"
@@ -130,6 +131,15 @@ BOOL DrawString(BitmapTextWalk& walk, STROBJ* string, const RECTL& clipRect) {
   return TRUE;
 }
 
+// Forgets the last resident-font selection sent, so that the next string in a resident font
+// selects its font again after the bitmaps' palette and raster operation.
+void ForgetFontSelection(RenderDevice* device) {
+  GetTextCaches(device)->symbolSetCache = -1;
+  FontSelectCache* cache = GetFontSelectCache(device);
+  cache->spacing = cache->pitch = cache->height = kSelectOmitted;
+  cache->style = cache->weight = cache->typeface = kSelectOmitted;
+}
+
 // The foreground's colour as a solid colour (a pattern brush takes the colour of its dither).
 DWORD TextColorOf(BRUSHOBJ* brush) {
   if (brush->iSolidColor != 0xFFFFFFFF) return brush->iSolidColor & 0x00FFFFFF;
@@ -242,8 +252,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
     }
   }
   FreeTextSurface(device);
-  // The bitmap's palette and merge control replaced what the resident fonts were selected with.
-  ResetFontSelection(device);
+  ForgetFontSelection(device);
   if (!drawn) return FALSE;
   result = walk.lastSent;
   // Underlines and strike-outs in the text colour.

@@ -21,7 +21,9 @@
 #include "engine/objects.h"
 #include "engine/text_objects.h"
 #include "output/spool_buffer.h"
+#include "record/page_text_state.h"
 #include "record/render_device.h"
+#include "record/text_string_state.h"
 #include "render_device_fixture.h"
 #include "support/freetype_glyphs.h"
 #include "support/page_png.h"
@@ -239,6 +241,8 @@ TEST(BitmapText, GlyphsPrintAsFreeTypeRendersThemOneImageEach) {
   std::string bytes;
   ASSERT_TRUE(dev.Draw(string->Object(), fo.get(), nullptr, &black));
   EXPECT_EQ(dev.device->textSurface, nullptr) << "the text bitmap lives only as long as its string";
+  EXPECT_EQ(GetTextCaches(dev.device.get())->symbolSetCache, -1) << "the next resident font is selected again";
+  EXPECT_EQ(GetFontSelectCache(dev.device.get())->typeface, kSelectOmitted);
   const PaintedPclPage painted = dev.Paint(&bytes);
   Page expected(dev.width, dev.height);
   ExpectInk(&expected, line, {line.background});
