@@ -52,6 +52,7 @@ constexpr LONG kBindBottom = 4;
 
 // jobFlags2
 constexpr DWORD kJob2FirstPageStarted = 0x20000;
+constexpr DWORD kJob2BlackOverprintPending = 0x40000;  // black text goes over what lies below it
 
 // The job state a ResetPDEV carries from the old device into the new one, besides setting
 // kJobContinued: an open document, a sent header, and a failed write. The failure bit is

@@ -30,7 +30,6 @@ constexpr BYTE kDelete = 0x7F;
 // Merge controls of resident-font glyphs: transparent, and black printed over what lies below.
 constexpr DWORD kRopTransparentText = 184;
 constexpr DWORD kRopBlackOverprint = 168;
-constexpr DWORD kJob2BlackOverprintPending = 0x40000;
 
 // Label modes (LM): single-byte or double-byte, horizontal or vertical.
 constexpr DWORD kLabelSingleByte = 0, kLabelDoubleByte = 1, kLabelSingleVertical = 2, kLabelDoubleVertical = 3;
@@ -39,27 +38,15 @@ constexpr DWORD kLabelSingleByte = 0, kLabelDoubleByte = 1, kLabelSingleVertical
 const WORD kDoubleByteCodePages[] = {932, 936, 949, 950};
 constexpr WORD kCodePageJapanese = 932;
 
-// DeviceFontEntry flags: stroke weights in order of precedence and the PCL weight each gives.
+// Stroke weights in order of precedence and the PCL weight each gives; the styles likewise.
 struct WeightRow {
   DWORD flag;
   LONG weight;
 };
-const WeightRow kWeights[] = {{0x400, 3}, {0x1000, 4}, {0x40, 5}, {0x20, 2}, {0x2000, 1}, {0x10, -3}};
-// DeviceFontEntry style bits and the PCL style each gives.
-const WeightRow kStyles[] = {{0x200, 1}, {0x4000, 4}, {0x8000, 5}};
-
-// DeviceFontEntry style bits of this file.
-constexpr DWORD kStylePassThrough = 0x1;
-constexpr DWORD kStyleFixedHeight = 0x10;
-constexpr DWORD kStyle10Pitch = 0x20;
-constexpr DWORD kStyle16Pitch = 0x40;
-constexpr DWORD kStyleFramedPassThrough = 0x80;
-constexpr DWORD kStyleOverstrikeSimulated = 0x1000;
-constexpr DWORD kStyleOverstrikeAlways = 0x2000;
-constexpr DWORD kStyleDoubleByteSlant = 0x40000;
-constexpr DWORD kStyleDoubleByteBold = 0x80000;
-constexpr DWORD kFontWidthPositioned = 0x100;
-constexpr DWORD kFontLookAlike = 0x4000;
+const WeightRow kWeights[] = {{DEVICE_FONT_BOLD, 3},      {DEVICE_FONT_EXTRA_BOLD, 4}, {DEVICE_FONT_BLACK, 5},
+                              {DEVICE_FONT_DEMI_BOLD, 2}, {DEVICE_FONT_SEMI_BOLD, 1},  {DEVICE_FONT_LIGHT, -3}};
+const WeightRow kStyles[] = {
+    {DEVICE_FONT_STYLE_ITALIC, 1}, {DEVICE_FONT_STYLE_CONDENSED, 4}, {DEVICE_FONT_STYLE_CONDENSED_ITALIC, 5}};
 
 // Sizes in 24.8 fixed point.
 constexpr LONG kPitch10 = 2560, kHeight12 = 3072, kPitch16_67 = 4267, kHeight8_5 = 2176;
@@ -284,11 +271,11 @@ int SelectResidentFont(RenderDevice* device, FONTOBJ* pfo, STROBJ* string, Glyph
   LONG pitch = kSelectOmitted, height = kSelectOmitted;
   if (fixedSize) {
     // A fixed-size entry without a size of its own takes the 10-pitch 12-point size.
-    const bool small = (current->style & kStyle16Pitch) != 0 && (current->style & kStyle10Pitch) == 0;
+    const bool small = (current->style & DEVICE_FONT_STYLE_16_PITCH) != 0 && (current->style & DEVICE_FONT_STYLE_10_PITCH) == 0;
     pitch = small ? kPitch16_67 : kPitch10;
     height = small ? kHeight8_5 : kHeight12;
   } else {
-    height = (current->style & kStyleFixedHeight) != 0 ? kFixedHeight : GetTextHeight(device, pfo);
+    height = (current->style & DEVICE_FONT_STYLE_FIXED_HEIGHT) != 0 ? kFixedHeight : GetTextHeight(device, pfo);
   }
   if (spacing == 0) {
     LONG width = 0;
@@ -309,8 +296,8 @@ int SelectResidentFont(RenderDevice* device, FONTOBJ* pfo, STROBJ* string, Glyph
     weight = FirstMatch(kWeights, sizeof(kWeights) / sizeof(kWeights[0]), current->flags);
     style = FirstMatch(kStyles, sizeof(kStyles) / sizeof(kStyles[0]), current->style);
   } else {
-    weight = state->simBold == 1 && (current->style & kStyleDoubleByteBold) != 0 ? 3 : 0;
-    style = state->simItalic == 1 && (current->style & kStyleDoubleByteSlant) != 0 ? 1 : 0;
+    weight = state->simBold == 1 && (current->style & DEVICE_FONT_STYLE_DOUBLE_BYTE_BOLD) != 0 ? 3 : 0;
+    style = state->simItalic == 1 && (current->style & DEVICE_FONT_STYLE_DOUBLE_BYTE_SLANT) != 0 ? 1 : 0;
   }
   const LONG typeface = static_cast<LONG>(entry->typeface);
 
@@ -383,7 +370,7 @@ BOOL WritePassThroughText(RenderDevice* device, ULONG n, const WCHAR* characters
     bytes[i] = static_cast<BYTE>(b);
   }
   const DeviceFontEntry* entry = ActiveFontEntry(device, state->fontIndex);
-  const bool framed = entry != NULL && (entry->style & kStyleFramedPassThrough) != 0;
+  const bool framed = entry != NULL && (entry->style & DEVICE_FONT_STYLE_FRAMED) != 0;
   if (framed) WritePclUnsigned(device, kPrefixFramedData, 'w', n + 1, TRUE);  // framed data: n + 1 bytes follow
   SetHpglMode(device, kPclContext);  // return to PCL (ESC%0A)
   Put(device, bytes, n);  // the font's bytes, as they are
@@ -401,7 +388,7 @@ ULONG TextOutResidentRun(RenderDevice* device, ULONG n, const WCHAR* characters,
 
   // A pass-through font sends its characters as they are; only a device font that GDI chose
   // by name does, never a TrueType font printed with a resident one.
-  if ((current->style & kStylePassThrough) != 0) {
+  if ((current->style & DEVICE_FONT_STYLE_PASS_THROUGH) != 0) {
     if (!deviceFont || state->matched != 0) return 0;
     if (!WritePassThroughText(device, n, characters, state)) return 0;
     if (done != NULL)
@@ -508,8 +495,8 @@ ULONG TextOutResidentRun(RenderDevice* device, ULONG n, const WCHAR* characters,
             t = data->fxD >> 4;
           offset = (t - a2) / 2;
           const DeviceFontEntry* entry = ActiveFontEntry(device, state->fontIndex);
-          if (entry != NULL && (entry->flags & kFontWidthPositioned) != 0) offset += s2 - s1;
-          if (entry != NULL && (entry->flags & kFontLookAlike) != 0) offset = 0;
+          if (entry != NULL && (entry->flags & DEVICE_FONT_WIDTH_POSITIONED) != 0) offset += s2 - s1;
+          if (entry != NULL && (entry->flags & DEVICE_FONT_LOOK_ALIKE) != 0) offset = 0;
         } else if (deviceFont) {
           DeviceFontWidth face = {};
           if (GetDeviceGlyphMetrics(device, pfo, static_cast<LONG>(pfo->iFace), code, &face)) nominal = face.advance;
@@ -520,8 +507,8 @@ ULONG TextOutResidentRun(RenderDevice* device, ULONG n, const WCHAR* characters,
     const POINTL p = glyphs[i].ptl;
     const LONG x = (accel & SO_HORIZONTAL) != 0 ? p.x + offset : p.x;
     const LONG y = (accel & SO_HORIZONTAL) != 0 ? p.y : p.y + offset;
-    if ((state->simBold == 1 && (current->style & kStyleOverstrikeSimulated) != 0) ||
-        (current->style & kStyleOverstrikeAlways) != 0) {
+    if ((state->simBold == 1 && (current->style & DEVICE_FONT_STYLE_OVERSTRIKE_SIMULATED) != 0) ||
+        (current->style & DEVICE_FONT_STYLE_OVERSTRIKE_ALWAYS) != 0) {
       OverstrikeGlyph(device, state, p, string, pfo, nominal, offset, code, bytes, static_cast<DWORD>(length));
     } else if (code != kBlank) {
       SetLabelDirection(device, pfo);

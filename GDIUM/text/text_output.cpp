@@ -17,8 +17,6 @@
 
 namespace {
 
-// jobFlags2 bit: black text is to be printed over what lies below it.
-constexpr DWORD kJob2BlackOverprintPending = 0x40000;
 
 // dmTTOption values: outline download, and the bitmap download the substitution falls back to.
 constexpr SHORT kTTOptionOutline = 4;
@@ -30,13 +28,8 @@ constexpr WORD kOverPrintTextBlack = 0x1;  // OverPrint bit 0: black text over w
 constexpr LONG kTextPalette = 6;
 constexpr LONG kTextPaletteAlternate = 5;
 
-// DeviceFontEntry flags of the substitution rules.
-constexpr DWORD kFontNotForSubstitution = 0x10000;
-constexpr DWORD kFontDoubleByteOnly = 0x20000;
-constexpr DWORD kFontAnyBold = 0x400 | 0x1000 | 0x20;  // bold, extra bold, demi-bold
-// DeviceFontEntry style bits.
-constexpr DWORD kStylePassThrough = 0x1;
-constexpr DWORD kStyleItalic = 0x200;
+// The weights a bold variant of a family has.
+constexpr DWORD kFontAnyBold = DEVICE_FONT_BOLD | DEVICE_FONT_EXTRA_BOLD | DEVICE_FONT_DEMI_BOLD;
 
 // The font counts as double-byte with one of these character sets.
 const BYTE kDoubleByteCharsets[] = {SHIFTJIS_CHARSET, HANGEUL_CHARSET, GB2312_CHARSET, CHINESEBIG5_CHARSET};
@@ -223,7 +216,7 @@ LONG PickStyleVariant(RenderDevice* device, LONG i, FONTOBJ* pfo) {
     for (LONG j = i; j >= 0 && j < count; ++j) {
       const DeviceFontEntry& e = device->deviceFontTable[j];
       if (wantBold && (e.flags & kFontAnyBold) == 0) continue;
-      if (wantItalic && (e.style & kStyleItalic) == 0) continue;
+      if (wantItalic && (e.style & DEVICE_FONT_STYLE_ITALIC) == 0) continue;
       return j + 1;
     }
     return 0;
@@ -255,8 +248,8 @@ int FindSubstituteFont(RenderDevice* device, FONTOBJ* pfo, LONG* index, STROBJ* 
   // table (or a vertical variant outside it) is no substitute, and an entry that passes its
   // bytes through unchanged never prints a TrueType face's text.
   auto usable = [&](DWORD i) {
-    return i < count && (device->deviceFontTable[i].flags & kFontNotForSubstitution) == 0 &&
-           (device->deviceFontTable[i].style & kStylePassThrough) == 0;
+    return i < count && (device->deviceFontTable[i].flags & DEVICE_FONT_NO_SUBSTITUTION) == 0 &&
+           (device->deviceFontTable[i].style & DEVICE_FONT_STYLE_PASS_THROUGH) == 0;
   };
   for (DWORD r = 0; r < device->fontSubstitutionCount; ++r) {
     const FontSubstitutionRecord& record = device->fontSubstitutions[r];
@@ -275,7 +268,7 @@ int FindSubstituteFont(RenderDevice* device, FONTOBJ* pfo, LONG* index, STROBJ* 
     if (!usable(i)) return kNoSubstitute;
     if (doubleByte) {
       *index = static_cast<LONG>(i + 1);
-      return (device->deviceFontTable[i].flags & kFontDoubleByteOnly) != 0 ? kSubstituteDoubleByteOnly : kSubstitute;
+      return (device->deviceFontTable[i].flags & DEVICE_FONT_DOUBLE_BYTE_ONLY) != 0 ? kSubstituteDoubleByteOnly : kSubstitute;
     }
     *index = PickStyleVariant(device, static_cast<LONG>(i), pfo);
     return *index > 0 ? kSubstitute : kNoSubstitute;
@@ -421,7 +414,7 @@ BOOL TextOutDeviceFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
                                              pstro->rclBkGround, pstro, pco, kind, 0, doneFlags);
     if (printed < pstro->cGlyphs) return fallBack(Fallback::kC);
   } else {
-    bool short_ = false;
+    bool runShort = false;
     ULONG first = 0;
     const WCHAR* chars = pstro->pwszOrg;
     STROBJ_vEnumStart(pstro);
@@ -436,11 +429,11 @@ BOOL TextOutDeviceFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
       }
       const ULONG printed = TextOutResidentRun(device, count, chars, &state, glyphs, pfo, pstro->rclBkGround, pstro,
                                                pco, kind, first, doneFlags);
-      if (printed < count) short_ = true;
+      if (printed < count) runShort = true;
       first += count;
       if (chars != NULL) chars += count;
     }
-    if (short_ && state.matched == 1) return fallBack(Fallback::kC);
+    if (runShort && state.matched == 1) return fallBack(Fallback::kC);
   }
   if ((device->jobFlags & kJobWriteFailed) != 0) return FALSE;
 

@@ -32,6 +32,30 @@
 #define DEVICE_FONT_FIXED_SIZE       0x00000200
 #define DEVICE_FONT_LISTED           0x00000800  // in the printer-font list and the substitutions
 #define DEVICE_FONT_LOOK_ALIKE       0x00004000  // looks like a Windows TrueType font
+// DeviceFontEntry.flags bits read by the renderer's text output: stroke weights, and the
+// substitution of TrueType faces.
+#define DEVICE_FONT_LIGHT            0x00000010
+#define DEVICE_FONT_DEMI_BOLD        0x00000020
+#define DEVICE_FONT_BLACK            0x00000040
+#define DEVICE_FONT_BOLD             0x00000400
+#define DEVICE_FONT_EXTRA_BOLD       0x00001000
+#define DEVICE_FONT_SEMI_BOLD        0x00002000
+#define DEVICE_FONT_NO_SUBSTITUTION  0x00010000  // never prints a TrueType face
+#define DEVICE_FONT_DOUBLE_BYTE_ONLY 0x00020000  // a double-byte substitute without single-byte codes 33..255
+
+// DeviceFontEntry.style bits read by the renderer's text output.
+#define DEVICE_FONT_STYLE_PASS_THROUGH         0x00000001  // the characters are sent as they are
+#define DEVICE_FONT_STYLE_FIXED_HEIGHT         0x00000010
+#define DEVICE_FONT_STYLE_10_PITCH             0x00000020  // fixed size: 10 pitch, 12 points
+#define DEVICE_FONT_STYLE_16_PITCH             0x00000040  // fixed size: 16.67 pitch, 8.5 points
+#define DEVICE_FONT_STYLE_FRAMED               0x00000080  // pass-through characters framed as counted data
+#define DEVICE_FONT_STYLE_ITALIC               0x00000200
+#define DEVICE_FONT_STYLE_OVERSTRIKE_SIMULATED 0x00001000  // emboldened by overstrike when bold is simulated
+#define DEVICE_FONT_STYLE_OVERSTRIKE_ALWAYS    0x00002000  // always emboldened by overstrike
+#define DEVICE_FONT_STYLE_CONDENSED            0x00004000
+#define DEVICE_FONT_STYLE_CONDENSED_ITALIC     0x00008000
+#define DEVICE_FONT_STYLE_DOUBLE_BYTE_SLANT    0x00040000  // a double-byte font that can be slanted
+#define DEVICE_FONT_STYLE_DOUBLE_BYTE_BOLD     0x00080000  // a double-byte font that can be bold
 
 // One record of a width table, sorted by code.
 typedef struct DeviceFontWidth {
