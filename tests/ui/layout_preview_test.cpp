@@ -479,6 +479,67 @@ TEST_F(LayoutPreview, OversizedPaperFillsThePreview) {
   p.Keep("layout_oversized");
 }
 
+// Values no page sends, and controls too small for a sheet, draw nothing inside the frame (or a
+// sheet that stays inside it) and never trap: no grid for the code, no largest paper for an
+// oversized one, sizes of zero and below, extreme margins, grids of zero or huge sizes.
+TEST_F(LayoutPreview, OddValuesAndTinyControlsAreSafe) {
+  struct OddCase {
+    const char* name;
+    Layout layout;
+    bool sheetDrawn;
+  };
+  auto with = [](auto change) {
+    Layout l;
+    change(l);
+    return l;
+  };
+  const OddCase cases[] = {
+      {"three pages (no grid)", with([](Layout& l) { l.nup = 3; }), false},
+      {"orientation 7", with([](Layout& l) { l.orientation = 7; }), false},
+      {"oversized without a largest paper", with([](Layout& l) { l.length = 9000, l.maxLength = 0; }), false},
+      {"largest paper far above the paper", with([](Layout& l) { l.length = 4300, l.maxLength = 32767; }), true},
+      {"zero width", with([](Layout& l) { l.width = 0; }), false},
+      {"negative length", with([](Layout& l) { l.length = -2970; }), false},
+      {"huge binding margin", with([](Layout& l) { l.binding = LP_BINDING_LEFT, l.margin = 32767, l.nup = 4; }), true},
+      {"negative binding margin", with([](Layout& l) { l.binding = LP_BINDING_TOP, l.margin = -32768, l.nup = 4; }), true},
+      {"grid of 0 columns", with([](Layout& l) { l.nup = LP_NUP_GRID(0, 3); }), false},
+      {"grid of 10 x 10", with([](Layout& l) { l.nup = LP_NUP_GRID(10, 10), l.order = 1; }), true},
+      {"every finishing bit", with([](Layout& l) { l.punch = 0xFFFF, l.staple = -1, l.duplex = 9, l.binding = 9; }), true},
+  };
+  for (const OddCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open(1);
+    Feed(Control(0), dialogs_, c.layout);
+    Picture p(Control(0));
+    const int white = p.Count(1, 1, kSide - 1, kSide - 1, [](COLORREF c) { return c == RGB(255, 255, 255); });
+    if (c.sheetDrawn) EXPECT_GT(white, 0);
+    else EXPECT_EQ(white, 0);
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+  }
+  // Controls of 20 x 20 pixels and of nothing at all have no room for a sheet.
+  for (int side : {20, 1, 0}) {
+    SCOPED_TRACE(side);
+    Open(1);
+    MoveWindow(Control(0), kGap, kGap, side, side, FALSE);
+    Feed(Control(0), dialogs_, Layout{});
+    Picture p(Control(0));
+    // Inside the frame, whose highlight lines are white as well.
+    EXPECT_EQ(p.Count(1, 1, side - 1, side - 1, [](COLORREF c) { return c == RGB(255, 255, 255); }), 0);
+    DestroyWindow(dialog_);
+    dialog_ = nullptr;
+  }
+  // 16 numbered pages on a sheet of 8 x 11 pixels: cells of less than nothing, still no trap.
+  Open(1);
+  MoveWindow(Control(0), kGap, kGap, 40, 40, FALSE);
+  Layout sixteen;
+  sixteen.nup = 16;
+  sixteen.order = 1;
+  Feed(Control(0), dialogs_, sixteen);
+  Picture p(Control(0));
+  EXPECT_GT(p.Count(1, 1, 39, 39, [](COLORREF c) { return c == RGB(255, 255, 255); }), 0);
+}
+
 // The hidden popup: Ctrl and Shift with a left click open it; "Border" twice gives the border
 // back, a grid and an order chosen from it are drawn; Ctrl alone opens nothing.
 TEST_F(LayoutPreview, HiddenPopupChangesOnlyTheControl) {
