@@ -346,8 +346,10 @@ int DownloadAndPrintGlyphs(RenderDevice* device, FONTOBJ* font, STROBJ* string, 
       if (glyphIndexText) {
         GlyphIndexCode(glyphs[i].hg, doubleByte, &glyph);
       } else {
-        w = string->pwszOrg != nullptr ? string->pwszOrg[number] : 0;
-        if (string->pwszOrg == nullptr || !CharacterCode(device, w, doubleByte, &glyph)) {
+        // The characters are as many as the string's glyphs: none is read past them.
+        const bool haveCharacter = string->pwszOrg != nullptr && number < string->cGlyphs;
+        w = haveCharacter ? string->pwszOrg[number] : 0;
+        if (!haveCharacter || !CharacterCode(device, w, doubleByte, &glyph)) {
           result = 0;  // the bitmap route prints it
           continue;
         }

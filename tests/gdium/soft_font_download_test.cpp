@@ -506,5 +506,113 @@ TEST_F(SoftFontDownloadTest, HostileFontsGiveWellFormedJobs) {
   }
 }
 
+// A double-byte font as bitmaps: the 90-byte header of format 16 with its resolution segment and
+// checksum, characters under their two-byte codes.
+TEST_F(SoftFontDownloadTest, DoubleByteBitmapFont) {
+  testing_support::ScopedEnv acp("PRINTHOST_ACP", "932");
+  TestDevice device;
+  TestFont font({.path = kIpaGothic, .pixels = 48, .charset = 128});
+  TestString string(font, u"\u3042\u4e00");
+  EXPECT_TRUE(PrintDownloaded(device, font, string));
+  const SoftFontStream s = ReadBack(device);
+  EXPECT_TRUE(s.problems.empty()) << s.problems.front();
+  ASSERT_EQ(s.headers.size(), 1u);
+  const auto& h = s.headers[0];
+  EXPECT_EQ(h.format, 16);
+  EXPECT_EQ(h.bytes.size(), 90u);
+  EXPECT_EQ(h.scalingTechnology, 254);
+  EXPECT_EQ(h.xResolution, 600);
+  EXPECT_TRUE(h.checksumOk);
+  ASSERT_EQ(h.segments.size(), 2u);
+  EXPECT_EQ(h.segments[0].id, "BR");
+  ASSERT_EQ(s.characters.size(), 2u);
+  EXPECT_EQ(s.characters[0].code, 0x82A0);
+  EXPECT_EQ(s.characters[1].code, 0x88EA);
+  EXPECT_EQ(s.characters[0].format, 4);
+  EXPECT_NE(device.Output().find("LM1;"), std::string::npos);  // double-byte labels
+}
+
+// A blank has no outline: its failure does not count against the string, except in the one face
+// whose blanks must print; a character the code page cannot express is left to the bitmaps.
+TEST_F(SoftFontDownloadTest, BlanksAndCharactersWithoutACode) {
+  testing_support::SyntheticFont f;
+  f.glyphs = {SyntheticGlyph{}, SyntheticGlyph{false, {}, 0, 0, 500, 700}, SyntheticGlyph{}};
+  f.cmap = {{' ', 2}, {'A', 1}};
+  const auto bytes = testing_support::WriteSyntheticFont(f);
+  struct Case {
+    const char16_t* face;
+    const char16_t* text;
+    BOOL result;
+    std::vector<BYTE> done;
+  } cases[] = {
+      {u"Synthetic Sans", u"A A", TRUE, {1, 0, 1}},
+      {u"zarivovod", u"A A", FALSE, {1, 0, 1}},
+      {u"Synthetic Sans", u"A\u4e00", FALSE, {1, 0}},  // no code in code page 1252
+  };
+  for (const Case& c : cases) {
+    TestDevice device;
+    device->devmode.Public.dmTTOption = 4;
+    TestFont font({.bytes = bytes, .pixels = 40, .faceName = c.face, .glyphCount = 3});
+    TestString string(font, c.text);
+    std::vector<BYTE> done;
+    EXPECT_EQ(PrintDownloaded(device, font, string, &done), c.result) << std::u16string(c.face).size();
+    EXPECT_EQ(done, c.done);
+    EXPECT_TRUE(ReadBack(device).problems.empty());
+  }
+}
+
+// Which download mode a string gets: outlines only with dmTTOption 4 for TrueType text strings,
+// or under the driver's zoom; a font that is not TrueType is refused in outline mode; under the
+// driver's zoom a transform the printer cannot reproduce goes to bitmaps.
+TEST_F(SoftFontDownloadTest, DownloadModes) {
+  struct Case {
+    const char* what;
+    SHORT ttOption;
+    bool glyphIndexes;
+    FLONG fontType;
+    bool zoom;
+    BOOL result;
+    int format;  // of the header, 0 for none
+  } cases[] = {
+      {"bitmap option", 0, false, FO_TYPE_TRUETYPE, false, TRUE, 20},
+      {"outline option", 4, false, FO_TYPE_TRUETYPE, false, TRUE, 15},
+      {"outline option, glyph indexes", 4, true, FO_TYPE_TRUETYPE, false, TRUE, 20},
+      {"outline option, not TrueType", 4, false, FO_TYPE_RASTER, false, FALSE, 0},
+      {"driver zoom", 0, false, FO_TYPE_TRUETYPE, true, TRUE, 15},
+  };
+  for (const Case& c : cases) {
+    TestDevice device;
+    device->devmode.Public.dmTTOption = c.ttOption;
+    if (c.zoom) {
+      device->devmode.Private.DetailFlags |= 1;
+      device->zoom = 800;
+    }
+    TestFont font({.path = kLiberationSans, .pixels = 40, .fontType = c.fontType});
+    TestString string(font, c.glyphIndexes ? std::u16string(u"\x24\x25") : std::u16string(u"AB"), {300, 600},
+                      c.glyphIndexes);
+    EXPECT_EQ(PrintDownloaded(device, font, string), c.result) << c.what;
+    const SoftFontStream s = ReadBack(device);
+    EXPECT_EQ(s.headers.empty() ? 0 : s.headers[0].format, c.format) << c.what;
+  }
+}
+
+// A failed write of the spooler ends the route for the job: the string fails and so does every
+// later one, without more output.
+TEST_F(SoftFontDownloadTest, FailedWriteFailsTheRestOfTheJob) {
+  TestDevice device;
+  device->devmode.Public.dmTTOption = 4;
+  TestFont font({.path = kDejaVuSans, .pixels = 40});
+  SpoolerView view;
+  view.failCall = 0;
+  TestString first(font, u"Some text long enough to fill the spool buffer several times over, surely");
+  EXPECT_FALSE(PrintDownloaded(device, font, first));
+  EXPECT_NE(device->jobFlags & kJobWriteFailed, 0u);
+  const std::string before = device.Output();
+  TestString second(font, u"more");
+  EXPECT_FALSE(PrintDownloaded(device, font, second));
+  EXPECT_EQ(device.Output(), before);
+  view.failCall = -1;
+}
+
 }  // namespace
 }  // namespace gdium_test
