@@ -23,6 +23,7 @@
 #include "model/devmode.h"
 #include "support/pcl_stream.h"
 #include "support/printhost_run.h"
+#include "support/scoped_env.h"
 #include "support/hpgl_decoder.h"
 #include "support/test_machine.h"
 
@@ -363,6 +364,30 @@ TEST_F(JobAddOns, ProtectStampOnEveryPage) {
   EXPECT_LE(bottom, boxTop + layout.boxHeight);
   EXPECT_GT(right - left, layout.boxWidth * 0.8);
   EXPECT_GT(bottom - top, layout.boxHeight * 0.5);
+}
+
+// On a domain member the Windows logon needs no password of its own: the tag says so, and the
+// job's owner is the logged-on user of the domain.
+TEST_F(JobAddOns, DomainMemberSendsItsWindowsLogon) {
+  Install({"KVUAEXT.DLL"});
+  Settings("KVUAEXT.INI", kAccounts);
+  for (const char* domain : {"corp.example", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(domain ? domain : "workgroup");
+    ScopedEnv member("PRINTHOST_DNSDOMAIN", domain);
+    const DriverDevmode devmode = e2e_test::InstalledJobDevmode([](DriverDevmode& d) {
+      d.Private.UAUseWinLogin = 1;
+      std::memcpy(d.Private.UAUserName, u"alice", sizeof u"alice");
+      std::memcpy(d.Private.UAPassword, u"correct horse", sizeof u"correct horse");
+    });
+    const Job job = Print(devmode, u"RAW", 1);
+    const auto* tag = Block(job, 11052);
+    ASSERT_NE(tag, nullptr);
+    // Off a domain the logon case does not apply: the user's own credentials are checked.
+    EXPECT_EQ(tag->input.rfind(domain ? "KVUA1;LOGON" : "KVUA1;2;;616c696365;", 0), 0u) << tag->input;
+    const auto* user = Block(job, 11053);
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->input, "user");
+  }
 }
 
 }  // namespace
