@@ -37,6 +37,29 @@ ULONG UniqueOf(const FontFace* face, LONG escapement) {
   return it->second;
 }
 
+// The character set a logical font is realised in: the one it asks for, but a font that asks for
+// none (DEFAULT_CHARSET) on a system whose ANSI code page is a double-byte one is realised in that
+// code page's character set when the face covers the code page (its OS/2 code-page bits), as
+// Windows realises it.
+BYTE RealisedCharset(FT_Face ft, BYTE asked) {
+  if (asked != DEFAULT_CHARSET || ft == nullptr) return asked;
+  struct DoubleByteSet {
+    UINT codePage;
+    int rangeBit;  // bit of ulCodePageRange1
+    BYTE charset;
+  };
+  static constexpr DoubleByteSet kSets[] = {{932, 17, SHIFTJIS_CHARSET},
+                                            {936, 18, GB2312_CHARSET},
+                                            {949, 19, HANGEUL_CHARSET},
+                                            {950, 20, CHINESEBIG5_CHARSET}};
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+  if (os2 == nullptr) return asked;
+  const UINT acp = GetACP();
+  for (const DoubleByteSet& set : kSets)
+    if (set.codePage == acp && (os2->ulCodePageRange1 & (1ul << set.rangeBit)) != 0) return set.charset;
+  return asked;
+}
+
 // The IFIMETRICS of a TrueType face, its names after the record. The face names the logical font
 // asked for (the platform's stand-in faces answer for the Windows faces they replace).
 std::vector<ULONGLONG> MetricsOf(FontFace& face, const LOGFONTW& lf) {
@@ -57,7 +80,7 @@ std::vector<ULONGLONG> MetricsOf(FontFace& face, const LOGFONTW& lf) {
   const double upem = ft->units_per_EM ? ft->units_per_EM : 2048;
   const double toUnits = upem / std::max(1.0, face.em);
   const TEXTMETRICW& tm = face.metrics;
-  ifi->jWinCharSet = lf.lfCharSet;
+  ifi->jWinCharSet = RealisedCharset(ft, lf.lfCharSet);
   ifi->jWinPitchAndFamily = tm.tmPitchAndFamily;
   ifi->usWinWeight = static_cast<USHORT>(tm.tmWeight);
   ifi->flInfo = FM_INFO_TECH_TRUETYPE;
@@ -66,6 +89,8 @@ std::vector<ULONGLONG> MetricsOf(FontFace& face, const LOGFONTW& lf) {
   ifi->fwdWinAscender = static_cast<FWORD>(std::lround(tm.tmAscent * toUnits));
   ifi->fwdWinDescender = static_cast<FWORD>(std::lround(tm.tmDescent * toUnits));
   ifi->fwdAveCharWidth = static_cast<FWORD>(std::lround(tm.tmAveCharWidth * toUnits));
+  ifi->fwdUnderscoreSize = static_cast<FWORD>(ft->underline_thickness);
+  ifi->fwdUnderscorePosition = static_cast<FWORD>(ft->underline_position);
   ifi->fwdMaxCharInc = static_cast<FWORD>(std::lround(tm.tmMaxCharWidth * toUnits));
   ifi->wcFirstChar = tm.tmFirstChar;
   ifi->wcLastChar = tm.tmLastChar;
