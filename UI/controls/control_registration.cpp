@@ -48,7 +48,9 @@ BOOL RegisterPreviewClass(HINSTANCE instance, HMODULE resourceLibrary, int index
   if (GetClassInfoW(instance, name, &existing)) {
     if (existing.lpfnWndProc == entry.procedure) return TRUE;
     // Left behind with another procedure (an earlier load of the library at another address).
-    UnregisterClassW(name, instance);
+    // Such a class belongs to the instance of that earlier load, under which alone it can be
+    // unregistered; left in place, its procedure would be called in a library that is gone.
+    UnregisterClassW(name, existing.hInstance != NULL ? existing.hInstance : instance);
   }
 
   WNDCLASSW wc;
