@@ -187,39 +187,45 @@ TEST_F(TextRoutesTest, EachStringTakesTheRouteItsFontAllows) {
     bool printerFonts;
     int escapement;
     const char* acp;          // the system code page, NULL for 1252
+    SHORT offsetX;            // the user's print-position offset
     std::string sd;           // the resident-font selection, "" for none
     std::string printed;      // the bytes printed in the resident font
     bool labels;              // the glyphs go as labels (else as PCL text)
   };
   const std::string kCourier12 = "1,629,2,0,3,10,5,0,6,0,7,4099";
   const Case cases[] = {
-      {"a device font", u"Courier", u"Hi!", {}, true, 0, nullptr, kCourier12, "Hi!", false},
-      {"a blank is counted but never sent", u"Courier", u"a b", {}, true, 0, nullptr, kCourier12, "ab", false},
-      {"a substituted TrueType face", u"DejaVu Sans", u"Abc", {{u"DejaVu Sans", kHelvetica}}, true, 0, nullptr,
+      {"a device font", u"Courier", u"Hi!", {}, true, 0, nullptr, 0, kCourier12, "Hi!", false},
+      {"a blank is counted but never sent", u"Courier", u"a b", {}, true, 0, nullptr, 0, kCourier12, "ab", false},
+      {"a substituted TrueType face", u"DejaVu Sans", u"Abc", {{u"DejaVu Sans", kHelvetica}}, true, 0, nullptr, 0,
        "1,629,2,1,4,12,5,0,6,0,7,24580", "Abc", false},
       {"a TrueType face with printer fonts off", u"DejaVu Sans", u"Abc", {{u"DejaVu Sans", kHelvetica}}, false, 0,
-       nullptr, "", "", false},
+       nullptr, 0, "", "", false},
       {"a TrueType face without a substitute", u"DejaVu Sans", u"Abc", {{u"Liberation Sans", kHelvetica}}, true, 0,
-       nullptr, "", "", false},
-      {"a device font turned by 45 degrees", u"Courier", u"Hi", {}, true, 450, nullptr, kCourier12, "Hi", true},
+       nullptr, 0, "", "", false},
+      {"a device font turned by 45 degrees", u"Courier", u"Hi", {}, true, 450, nullptr, 0, kCourier12, "Hi", true},
       {"a substituted face turned by 45 degrees", u"DejaVu Sans", u"Abc", {{u"DejaVu Sans", kHelvetica}}, true, 450,
-       nullptr, "", "", false},
-      {"a system code page no symbol set holds", u"Courier", u"Hi", {}, true, 0, "874", "", "", false},
+       nullptr, 0, "", "", false},
+      {"a system code page no symbol set holds", u"Courier", u"Hi", {}, true, 0, "874", 0, "", "", false},
       {"Cyrillic text in a typeface that holds 9R", u"DejaVu Sans", u"Da", {{u"DejaVu Sans", kCourier}}, true, 0,
-       "1251", "1,306,2,0,3,*,5,0,6,0,7,4099", "Da", false},
+       "1251", 0, "1,306,2,0,3,*,5,0,6,0,7,4099", "Da", false},
       {"Cyrillic text in a typeface without 9R", u"DejaVu Sans", u"Da", {{u"DejaVu Sans", kHelvetica}}, true, 0,
-       "1251", "1,306,2,1,4,12,5,0,6,0,7,24580", "", false},
-      {"circumflex and tilde of code page 1252", u"Courier", u"\u02C6\u02DC", {}, true, 0, nullptr, kCourier12,
+       "1251", 0, "1,306,2,1,4,12,5,0,6,0,7,24580", "", false},
+      {"circumflex and tilde of code page 1252", u"Courier", u"\u02C6\u02DC", {}, true, 0, nullptr, 0, kCourier12,
        "\x88\x98", false},
-      {"a control byte in a device font", u"Courier", u"a\x01", {}, true, 0, nullptr, kCourier12, "a\x01", false},
+      {"a control byte in a device font", u"Courier", u"a\x01", {}, true, 0, nullptr, 0, kCourier12, "a\x01", false},
+      {"a print-position offset: labels only", u"Courier", u"Hi", {}, true, 0, nullptr, 10, kCourier12, "Hi", true},
       {"a control byte in a substituted face", u"DejaVu Sans", u"a\x01", {{u"DejaVu Sans", kHelvetica}}, true, 0,
-       nullptr, "1,629,2,1,4,12,5,0,6,0,7,24580", "a", false},
+       nullptr, 0, "1,629,2,1,4,12,5,0,6,0,7,24580", "a", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ScopedEnv acp("PRINTHOST_ACP", c.acp);
     const Tokens tokens = Print(c.face, c.text, c.substitutions,
-                                [&](DriverDevmode& d) { UsePrinterFonts(d, c.printerFonts); }, c.escapement);
+                                [&](DriverDevmode& d) {
+                                  UsePrinterFonts(d, c.printerFonts);
+                                  d.Private.OffsetX = c.offsetX;
+                                },
+                                c.escapement);
     const std::vector<std::string> sd = ResidentSelections(tokens);
     if (c.sd.empty()) {
       EXPECT_TRUE(sd.empty()) << sd.front();

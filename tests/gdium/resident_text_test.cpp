@@ -394,4 +394,40 @@ TEST(FontSubstitutionTest, RecordsPickCheckedEntries) {
   DetachFontObject(&font);
 }
 
+// The alternate directory ("Dummy" in both data files) is chosen only with outline download
+// (dmTTOption 4) and only by a face of exactly its name; otherwise the main table is active.
+TEST(FontTableTest, AlternateDirectoryOnlyForItsFaceWithOutlineDownload) {
+  TestDevice device;
+  DeviceFontEntry main[2] = {}, alternate[1] = {};
+  main[0].name = u"Courier";
+  main[1].name = u"Dummy";
+  alternate[0].name = u"Dummy";
+  device->mainFontTable = main;
+  device->mainFontCount = 2;
+  device->altFontTable = alternate;
+  device->altFontCount = 1;
+  struct Metrics {
+    IFIMETRICS ifi;
+    char16_t face[16];
+  } metrics{};
+  metrics.ifi.cjThis = sizeof metrics;
+  metrics.ifi.dpwszFaceName = offsetof(Metrics, face);
+  GetTextStringState(device.get())->fontMetrics = &metrics.ifi;
+  FONTOBJ font{};
+  struct Case {
+    SHORT ttOption;
+    std::u16string face;
+    LONG result;
+  };
+  const Case cases[] = {{4, u"Dummy", 1}, {4, u"dummy", -1}, {4, u"Courier", -1}, {2, u"Dummy", -1}, {5, u"Dummy", -1}};
+  for (const Case& c : cases) {
+    device->devmode.Public.dmTTOption = c.ttOption;
+    std::memset(metrics.face, 0, sizeof metrics.face);
+    std::copy(c.face.begin(), c.face.end(), metrics.face);
+    EXPECT_EQ(SelectDeviceFontTable(device.get(), &font), c.result);
+    EXPECT_EQ(device->deviceFontTable, c.result == 1 ? alternate : main);
+    EXPECT_EQ(device->deviceFontCount, c.result == 1 ? 1u : 2u);
+  }
+}
+
 }  // namespace
