@@ -32,6 +32,7 @@
 #include <system_error>
 #include <vector>
 
+#include "gdi/document_events.h"
 #include "host_run.h"
 #include "support/printhost_run.h"
 #include "support/test_machine.h"
@@ -45,6 +46,16 @@ constexpr double kBandMib = 4900.0 * 6400 * 3 / (1024 * 1024);
 
 using bench_support::JobCost;
 using bench_support::RunHost;
+
+// The jobs load no document events of the printer-interface library: their merge of the printer's
+// default device mode at CREATEDCPRE would send a --raster job through the vector route, and the
+// raster figures would time the wrong route. Every printhost run inherits this.
+const bool kRendererOnly = setenv(platform::gdi::kNoDocumentEventsVariable, "1", 1) == 0;
+
+// True when `job` went out as raster bands (adaptive-compression rows, no HP-GL/2).
+bool IsRasterJob(const std::string& job) {
+  return job.find("\x1B*b5M") != std::string::npos && job.find("\x1B%0B") == std::string::npos;
+}
 
 struct Machine {
   TestMachine folder;
@@ -115,8 +126,12 @@ double DecodeMs(const std::string& path) {
 
 void RunPage(benchmark::State& state, const char* mode) {
   Machine m;
-  if (!m.Install() || !m.Page(mode).ok) {
+  if (!kRendererOnly || !m.Install() || !m.Page(mode).ok) {
     state.SkipWithError("printhost install or the first print failed (is the tree built?)");
+    return;
+  }
+  if (std::string(mode) == "--raster" && !IsRasterJob(TestMachine::ReadFile(m.output + "/page.prn"))) {
+    state.SkipWithError("the --raster job did not print through the raster route");
     return;
   }
   const double vectorPeak = m.Page("--vector").peakMib;
@@ -149,6 +164,10 @@ void BM_RasterPhotoPage(benchmark::State& state) {
   if (!WritePng(photo, kPhotoWidth, kPhotoHeight, MakePhoto(kPhotoWidth, kPhotoHeight)) || !m.Install() ||
       !m.Image("--raster", photo).ok) {
     state.SkipWithError("the photo, printhost install or the first print failed (is the tree built?)");
+    return;
+  }
+  if (!IsRasterJob(TestMachine::ReadFile(m.output + "/photo.prn"))) {
+    state.SkipWithError("the --raster job did not print through the raster route");
     return;
   }
   double processMs = 0;

@@ -405,6 +405,10 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
   AxisMap xs, ys;
   xs.Build(visible.left, visible.right, d.left, d.right, s.left, s.right, flipX);
   ys.Build(visible.top, visible.bottom, d.top, d.bottom, s.top, s.bottom, flipY);
+  // A destination pixel that stands for one source pixel on both axes (an enlargement) merges
+  // nothing: every mode keeps the pixel under its centre.
+  if (combine != Combine::kNearest && s.right - s.left <= d.right - d.left && s.bottom - s.top <= d.bottom - d.top)
+    combine = Combine::kNearest;
 
   // Translation of one source pixel, remembering the last one: images come in runs.
   const Translator translator(rq.xlate);
@@ -458,6 +462,63 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
     *out = translate(raw);
     return true;
   };
+
+  // The stretched image of a page, 24 or 32 bits into 24 under a translation that moves bytes:
+  // each pixel's three bytes moved to their places, and a row that repeats the source row of the
+  // row above it copied from that row.
+  int fromByte[3], toByte[3];
+  const Xlate* engineXlate = rq.xlate ? XlateFromObject(rq.xlate) : nullptr;
+  const bool byteMoves = !rq.xlate || (rq.xlate->flXlate & XO_TRIVIAL)
+                             ? (fromByte[0] = toByte[0] = 0, fromByte[1] = toByte[1] = 1, fromByte[2] = toByte[2] = 2, true)
+                             : engineXlate && engineXlate->ByteMoves(fromByte, toByte);
+  if (fg == 0xCC && bg == 0xCC && combine == Combine::kNearest && dbpp == 24 && (source.bpp == 24 || source.bpp == 32) &&
+      byteMoves) {
+    const size_t step = source.bpp / 8;
+    for (const RECTL& r : parts) {
+      // The part's columns that have a source pixel, with the byte offset of each one's pixel.
+      const LONG* centres = xs.centre.data() + (r.left - visible.left);
+      std::vector<size_t> offsets;
+      offsets.reserve(static_cast<size_t>(r.right - r.left));
+      LONG first = r.right, last = r.left;
+      for (LONG x = r.left; x < r.right; ++x) {
+        const LONG cx = centres[x - r.left];
+        if (cx < 0 || cx >= source.width) continue;
+        if (first == r.right) first = x;
+        last = x + 1;
+      }
+      if (first >= last) continue;
+      for (LONG x = first; x < last; ++x) {
+        const LONG cx = centres[x - r.left];
+        offsets.push_back(cx < 0 || cx >= source.width ? SIZE_MAX : static_cast<size_t>(cx) * step);
+      }
+      const BYTE* previousFrom = nullptr;
+      BYTE* previousRow = nullptr;
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const BYTE* from = source.Row(ys.centre[static_cast<size_t>(y - visible.top)]);
+        BYTE* row = dst.Row(y);
+        if (!from) {
+          previousFrom = nullptr;
+          continue;
+        }
+        BYTE* out = row + static_cast<size_t>(first) * 3;
+        if (from == previousFrom) {
+          memcpy(out, previousRow + static_cast<size_t>(first) * 3, static_cast<size_t>(last - first) * 3);
+        } else {
+          for (size_t i = 0; i < offsets.size(); ++i, out += 3) {
+            if (offsets[i] == SIZE_MAX) continue;
+            const BYTE* p = from + offsets[i];
+            out[toByte[0]] = p[fromByte[0]];
+            out[toByte[1]] = p[fromByte[1]];
+            out[toByte[2]] = p[fromByte[2]];
+          }
+        }
+        previousFrom = from;
+        previousRow = row;
+      }
+    }
+    dst.Touch();
+    return true;
+  }
 
   // A plain copy of the pixel under each destination pixel's centre (the stretched image of a page),
   // without the general operand handling.

@@ -66,6 +66,10 @@ class Xlate final {
 
   XLATEOBJ* Object() { return &object_; }
   ULONG Translate(ULONG pixel) const;
+  // For a translation that only moves whole bytes (or none): the byte of each destination
+  // channel (red, green, blue) that holds it in the source pixel and in the destination pixel,
+  // counted from the pixel's lowest byte. False for any other translation.
+  bool ByteMoves(int sourceByte[3], int destinationByte[3]) const;
   const PaletteInfo& Source() const { return source_; }
   const PaletteInfo& Destination() const { return destination_; }
 

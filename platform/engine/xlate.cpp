@@ -133,6 +133,21 @@ ULONG Xlate::Translate(ULONG pixel) const {
   return PixelOfColor(destination_, ColorOfPixel(source_, pixel));
 }
 
+bool Xlate::ByteMoves(int sourceByte[3], int destinationByte[3]) const {
+  if (!table_.empty() || background_ != kNoBackground) return false;
+  if (object_.flXlate & XO_TRIVIAL) {
+    for (int c = 0; c < 3; ++c) sourceByte[c] = destinationByte[c] = c;
+    return true;
+  }
+  if (!byteChannels_) return false;
+  for (int c = 0; c < 3; ++c) {
+    if (sourceShift_[c] > 16 || destinationShift_[c] > 16) return false;  // a channel in the fourth byte
+    sourceByte[c] = sourceShift_[c] / 8;
+    destinationByte[c] = destinationShift_[c] / 8;
+  }
+  return true;
+}
+
 Xlate* XlateFromObject(const XLATEOBJ* pxlo) {
   if (!pxlo) return nullptr;
   std::lock_guard<std::mutex> guard(Xlates().lock);

@@ -422,6 +422,58 @@ TEST(EngStretchBlt, SourcePixelsOutsideTheSourceBitmapLeaveTheDestination) {
   for (LONG x = 0; x < 6; ++x) EXPECT_EQ(d.Get(x, 0), expected[x]) << x;
 }
 
+// An enlarged 24- or 32-bit image translated into a 24-bit destination of another byte order,
+// plain and mirrored, partly outside its bitmap, under a clip of two rectangles: each destination
+// pixel is the translated pixel under its centre, rows that repeat a source row as well as the
+// first ones, and pixels outside the clip or without a source pixel keep the destination.
+TEST(EngStretchBlt, TranslatedEnlargementTakesThePixelUnderEachCentre) {
+  const PaletteInfo bgr = Masks(PAL_BGR, 0xFF0000, 0x00FF00, 0x0000FF), rgb = Masks(PAL_RGB, 0x0000FF, 0x00FF00, 0xFF0000);
+  struct Case {
+    const char* name;
+    ULONG format;
+    ULONG mode;
+    RECTL destination, source;
+  };
+  const Case cases[] = {
+      {"24 bits, halftone", BMF_24BPP, HALFTONE, {1, 2, 18, 15}, {0, 0, 7, 5}},
+      {"32 bits, colour on colour", BMF_32BPP, COLORONCOLOR, {1, 2, 18, 15}, {0, 0, 7, 5}},
+      {"mirrored both ways", BMF_24BPP, HALFTONE, {18, 15, 1, 2}, {0, 0, 7, 5}},
+      {"source partly outside the bitmap", BMF_24BPP, COLORONCOLOR, {0, 0, 20, 16}, {-2, -1, 6, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bitmap s(7, 5, c.format), d(20, 16, BMF_24BPP);
+    for (LONG y = 0; y < 5; ++y)
+      for (LONG x = 0; x < 7; ++x) s.Set(x, y, (x * 0x3B1F07u + y * 0x1077E5u + 0x123456u) & 0xFFFFFFu);
+    d.Fill(0xABCDEF);
+    Xlate xlate(bgr, rgb);
+    const RECTL region[] = {{0, 0, 20, 7}, {3, 7, 12, 16}};
+    Clip clip(region, 2);
+    RECTL dst = c.destination, src = c.source;
+    ASSERT_TRUE(EngStretchBlt(d.so, s.so, nullptr, clip.Object(), xlate.Object(), nullptr, nullptr, &dst, &src, nullptr,
+                              c.mode));
+    const LONG dl = std::min(dst.left, dst.right), dt = std::min(dst.top, dst.bottom);
+    const LONG D = std::abs(dst.right - dst.left), H = std::abs(dst.bottom - dst.top);
+    const LONG S = src.right - src.left, T = src.bottom - src.top;
+    const bool flipX = dst.right < dst.left, flipY = dst.bottom < dst.top;
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 20; ++x) {
+        const bool clipped = y < 7 || (x >= 3 && x < 12);
+        const LONG i = x - dl, j = y - dt;
+        ULONG want = 0xABCDEF;
+        if (clipped && i >= 0 && i < D && j >= 0 && j < H) {
+          const LONG ii = flipX ? D - 1 - i : i, jj = flipY ? H - 1 - j : j;
+          const LONG sx = src.left + (2 * ii + 1) * S / (2 * D), sy = src.top + (2 * jj + 1) * T / (2 * H);
+          if (sx >= 0 && sx < 7 && sy >= 0 && sy < 5) {
+            const ULONG v = s.Get(sx, sy);
+            want = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+          }
+        }
+        ASSERT_EQ(d.Get(x, y), want) << x << "," << y;
+      }
+  }
+}
+
 // ---- device surfaces ----
 
 // The pixels of a test driver's device surface live in an engine bitmap of its own; its

@@ -20,16 +20,33 @@ namespace {
 
 // Images larger than this many pixels are refused rather than decoded into memory.
 constexpr long long kMaxImagePixels = 64LL * 1024 * 1024;
+// Image files larger than this are refused before they are read.
+constexpr std::streamoff kMaxImageFileBytes = 1LL << 30;
 
 LONG Stride(LONG width) { return ((width * 3 + 3) / 4) * 4; }
 
 bool ReadFileBytes(const std::string& path, std::vector<BYTE>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
     *error = "cannot read " + path;
     return false;
   }
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the whole file: a photo of tens of megabytes read through a stream iterator
+  // grows its buffer many times over.
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  if (size > kMaxImageFileBytes) {
+    *error = path + " is too large for an image to print";
+    return false;
+  }
+  out->resize(static_cast<size_t>(size));
+  if (size > 0 && !in.read(reinterpret_cast<char*>(out->data()), size)) {
+    *error = "cannot read " + path;
+    return false;
+  }
   return true;
 }
 
