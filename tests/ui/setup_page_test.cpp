@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/bitmap_button.h"
 #include "controls/control_registration.h"
 #include "controls/layout_preview.h"
 #include "model/devmode.h"
@@ -297,6 +298,27 @@ TEST_F(PreviewPane, RefreshOfTheLayoutListAndThePunchWord) {
     EXPECT_EQ(Priv().FinishingFlags & 0xFFFF, kFinishingOn | 0x10) << "the staple half stays";
     EXPECT_EQ((Priv().FinishingFlags >> 16) != 0, c.kept) << std::hex << Priv().FinishingFlags;
   }
+}
+
+// The pages' templates are made from the dialog library: when an earlier load of the interface
+// library left a class behind (another instance, a procedure that is gone), the registration
+// replaces it, and a control made for the dialog library's instance gets this library's procedure.
+TEST_F(PreviewPane, RegistrationReplacesAClassOfAnEarlierLoad) {
+  const HINSTANCE self = context_->hDriverInstance;
+  const HINSTANCE earlier = reinterpret_cast<HINSTANCE>(static_cast<ULONG_PTR>(0x7F0000000000));
+  ASSERT_TRUE(UnregisterClassW(BITMAP_BUTTON_CLASS, self));
+  WNDCLASSW stale{};
+  stale.style = CS_GLOBALCLASS;
+  stale.lpfnWndProc = DefWindowProcW;
+  stale.hInstance = earlier;
+  stale.lpszClassName = BITMAP_BUTTON_CLASS;
+  ASSERT_NE(RegisterClassW(&stale), 0);
+  EXPECT_EQ(RegisterPreviewControls(self, dialogs_), 1);
+  WNDCLASSW now{};
+  ASSERT_TRUE(GetClassInfoW(dialogs_, BITMAP_BUTTON_CLASS, &now));
+  EXPECT_EQ(now.lpfnWndProc, MemBmpWndProc);
+  EXPECT_EQ(now.hInstance, self);
+  EXPECT_FALSE(GetClassInfoW(earlier, BITMAP_BUTTON_CLASS, &now) && now.hInstance == earlier);
 }
 
 // The binding edge by code, sheet orientation and the rotation directions of the pages.
