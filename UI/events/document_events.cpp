@@ -543,9 +543,13 @@ int EscapeEvent(DocEventInstance* record, ULONG cbIn, PVOID pvIn) {
   return 1;
 }
 
-// Whether the event does anything: every event of the DC's life, and of the escapes only the
-// application's job name and application name.
-BOOL EventHasWork(int iEsc, ULONG cbIn, PVOID pvIn) {
+// What an event needs. Most events of a job have no work of their own (the renderer's escapes
+// that the events send themselves, ENDDOCPOST, QUERYFILTER, ...); the end of a page, of a
+// document and of the DC and the application's escapes work on the record alone; the others read
+// the printer and the model first.
+enum EventNeeds { kNoWork, kRecordOnly, kPrinterAndModel };
+
+EventNeeds NeedsOf(const DocEventInstance* record, int iEsc, ULONG cbIn, PVOID pvIn) {
   switch (iEsc) {
     case DOCUMENTEVENT_CREATEDCPRE:
     case DOCUMENTEVENT_CREATEDCPOST:
@@ -553,18 +557,42 @@ BOOL EventHasWork(int iEsc, ULONG cbIn, PVOID pvIn) {
     case DOCUMENTEVENT_RESETDCPOST:
     case DOCUMENTEVENT_STARTDOCPRE:
     case DOCUMENTEVENT_STARTDOCPOST:
-    case DOCUMENTEVENT_STARTPAGE:
+    case DOCUMENTEVENT_STARTPAGE: return kPrinterAndModel;
+    // The model's fixed stamp and the protect stamp are drawn with the model's values.
     case DOCUMENTEVENT_ENDPAGE:
+      return record->devmode.Private.FixWMK != 0 || record->protectStamp != NULL ? kPrinterAndModel : kRecordOnly;
     case DOCUMENTEVENT_ENDDOCPRE:
     case DOCUMENTEVENT_ABORTDOC:
-    case DOCUMENTEVENT_DELETEDC: return TRUE;
+    case DOCUMENTEVENT_DELETEDC: return kRecordOnly;
     case DOCUMENTEVENT_ESCAPE: {
-      if (pvIn == NULL || cbIn < sizeof(DOCEVENT_ESCAPE)) return FALSE;
+      if (pvIn == NULL || cbIn < sizeof(DOCEVENT_ESCAPE)) return kNoWork;
       DOCEVENT_ESCAPE escape;
       CopyMemory(&escape, pvIn, sizeof(escape));
-      return escape.iEscape == JOBDATA_APPLICATION_JOB_NAME || escape.iEscape == JOBDATA_APPLICATION_NAME;
+      return escape.iEscape == JOBDATA_APPLICATION_JOB_NAME || escape.iEscape == JOBDATA_APPLICATION_NAME ? kRecordOnly
+                                                                                                          : kNoWork;
     }
-    default: return FALSE;
+    default: return kNoWork;
+  }
+}
+
+int DeleteDcEvent(DocEventInstance* record, HDC hdc, DocEventCall* call, BOOL spare) {
+  record->appNameValid = 0;
+  record->jobNameSet = 0;
+  record->promptState = 0;
+  RemoveSavedDevmode(hdc);
+  if (!spare) ReleaseDocEventRecord(call);
+  return 1;
+}
+
+// The events that work on the record alone.
+int RecordEvent(DocEventInstance* record, HDC hdc, int iEsc, ULONG cbIn, PVOID pvIn, DocEventCall* call, BOOL spare) {
+  switch (iEsc) {
+    case DOCUMENTEVENT_ENDPAGE: return EndPageEvent(record, hdc);
+    case DOCUMENTEVENT_ENDDOCPRE:
+    case DOCUMENTEVENT_ABORTDOC: return EndDocEvent(record);
+    case DOCUMENTEVENT_DELETEDC: return DeleteDcEvent(record, hdc, call, spare);
+    case DOCUMENTEVENT_ESCAPE: return EscapeEvent(record, cbIn, pvIn);
+    default: return 1;
   }
 }
 
@@ -584,10 +612,12 @@ int HandleDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pv
     return 1;
   }
 
-  // Events without work of their own (the renderer's escapes that the events send themselves,
-  // ENDDOCPOST, QUERYFILTER, ...) do not read the printer or the model: a job sends some twenty
-  // of them, and each read goes through the spooler.
-  if (!EventHasWork(iEsc, cbIn, pvIn)) return 1;
+  // Only the events that use the printer's data or the model read them: each read goes through
+  // the spooler, and a job sends some thirty events. The end of a document and of the DC then also
+  // free the protect stamp and the record when the printer can no longer be read.
+  const EventNeeds needs = NeedsOf(record, iEsc, cbIn, pvIn);
+  if (needs == kNoWork) return 1;
+  if (needs == kRecordOnly) return RecordEvent(record, hdc, iEsc, cbIn, pvIn, call, spare);
   PRINTER_INFO_2W* info = GetPrinterInfo2(hPrinter);
   if (info == NULL) {
     // A PRE event that hands out no device mode has no POST to wait for.
@@ -616,17 +646,7 @@ int HandleDocumentEvent(HANDLE hPrinter, HDC hdc, int iEsc, ULONG cbIn, PVOID pv
     case DOCUMENTEVENT_STARTDOCPOST: result = StartDocPostEvent(record, hPrinter, hdc, pvIn, info); break;
     case DOCUMENTEVENT_STARTPAGE: result = StartPageEvent(record, hPrinter, hdc, info); break;
     case DOCUMENTEVENT_ENDPAGE: result = EndPageEvent(record, hdc); break;
-    case DOCUMENTEVENT_ENDDOCPRE:
-    case DOCUMENTEVENT_ABORTDOC: result = EndDocEvent(record); break;
-    case DOCUMENTEVENT_DELETEDC:
-      record->appNameValid = 0;
-      record->jobNameSet = 0;
-      record->promptState = 0;
-      RemoveSavedDevmode(hdc);
-      if (!spare) ReleaseDocEventRecord(call);
-      break;
-    case DOCUMENTEVENT_ESCAPE: result = EscapeEvent(record, cbIn, pvIn); break;
-    default: break;  // ENDDOCPOST, QUERYFILTER and any other: nothing to do
+    default: break;  // the events of the record alone ran above
   }
   GlobalFree(info);
   return result;

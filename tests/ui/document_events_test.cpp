@@ -113,6 +113,25 @@ TEST_F(DocumentEvents, ARecordLivesFromCreationToDeletion) {
   EXPECT_EQ(s.callsInFlight, 0);
 }
 
+// The end of a document and of the DC need nothing of the printer: when it can no longer be read
+// (deleted while an application still prints), the document still ends and the record and its
+// saved device mode are still freed.
+TEST_F(DocumentEvents, EndsWorkWhenThePrinterCannotBeRead) {
+  const HDC dc = FakeDc(6);
+  ASSERT_NE(Create(printer_, dc), nullptr);
+  DOCINFOW info{sizeof info, u"doc", nullptr, nullptr, 0};
+  DOCINFOW* pinfo = &info;
+  EXPECT_EQ(Event(printer_, dc, DOCUMENTEVENT_STARTDOCPRE, sizeof pinfo, &pinfo), 1);
+  const HANDLE gone = reinterpret_cast<HANDLE>(0x5151);
+  EXPECT_EQ(Event(gone, dc, DOCUMENTEVENT_ENDPAGE), 1);
+  EXPECT_EQ(Event(gone, dc, DOCUMENTEVENT_ENDDOCPRE), 1);
+  EXPECT_EQ(Event(gone, dc, DOCUMENTEVENT_DELETEDC), 1);
+  const DocEventTableState s = State();
+  EXPECT_EQ(s.inUse, 0u);
+  EXPECT_EQ(s.savedDevmodes, 0u);
+  EXPECT_EQ(s.callsInFlight, 0);
+}
+
 // The paths that used to leave counters raised or records behind: a printer that cannot be read
 // (the common start step fails), a creation that fails after its PRE event, a PRE event without
 // a device name.
