@@ -614,5 +614,34 @@ TEST_F(SoftFontDownloadTest, FailedWriteFailsTheRestOfTheJob) {
   view.failCall = -1;
 }
 
+// A string without its glyph positions is enumerated in batches: the glyphs, their characters
+// and their done flags stay in step across the batches.
+TEST_F(SoftFontDownloadTest, EnumeratedStringsKeepGlyphsAndCharactersInStep) {
+  TestDevice device;
+  TestFont font({.path = kLiberationSans, .pixels = 30});
+  std::u16string text;
+  for (int i = 0; i < 150; ++i) text += char16_t(i < 140 ? u'a' + i % 26 : u'0' + i % 10);
+  TestString string(font, text);
+  string.get()->pgp = nullptr;  // the engine hands the positions out 64 at a time
+  std::vector<BYTE> done(text.size(), 0);
+  done[70] = 1;  // printed by an earlier route
+  EXPECT_TRUE(PrintDownloaded(device, font, string, &done));
+  EXPECT_EQ(done, std::vector<BYTE>(text.size(), 1));
+  const SoftFontStream s = ReadBack(device);
+  std::set<long> codes;
+  for (const auto& c : s.characters) codes.insert(c.code);
+  std::set<long> expected(text.begin(), text.end());
+  EXPECT_EQ(codes, expected);
+  // The glyph at 70 ('s', also at 18, 44, 96 and 122) is not printed again; 'a' prints 6 times.
+  const std::string out = device.Output();
+  auto labels = [&](const std::string& label) {
+    size_t n = 0;
+    for (size_t at = out.find(label); at != std::string::npos; at = out.find(label, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(labels("LBs\x03"), 4u);
+  EXPECT_EQ(labels("LBa\x03"), 6u);
+}
+
 }  // namespace
 }  // namespace gdium_test
