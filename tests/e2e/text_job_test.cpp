@@ -118,15 +118,18 @@ TEST_F(TextJobTest, LongTextsAndFormFeedsMakePages) {
   EXPECT_EQ(glyphs[9].y, glyphs[0].y);  // "second" starts at the top of its page
 }
 
-// The system code page gives the printer fonts' symbol set: Latin 2 (9E), Cyrillic (9R) and
-// Japanese (19K); on a Japanese system the Latin letters print in the printer font and the kana
+// The system code page gives the printer fonts' symbol set: Latin 2 (9E), Cyrillic (9R), Turkish
+// (5T), Japanese (19K), simplified Chinese (18C), and Unicode (19U) for Korean and traditional
+// Chinese; on the double-byte systems the Latin letters print in the printer font and the kana
 // are left to the soft-font and bitmap routes.
 TEST_F(TextJobTest, TheSystemCodePageGivesTheSymbolSet) {
   struct Case {
     const char* acp;
     int symbolSet;
   };
-  for (const Case& c : {Case{"1250", 293}, Case{"1251", 306}, Case{"932", 619}}) {
+  const Case cases[] = {{"1250", 293}, {"1251", 306}, {"1254", 180}, {"932", 619},
+                        {"936", 579},  {"949", 629},  {"950", 629}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.acp);
     ScopedEnv acp("PRINTHOST_ACP", c.acp);
     const Tokens tokens = PrintText("ab \xE3\x81\x82\xE3\x81\x84\n", {"--font", "Courier", "--size", "12"});
