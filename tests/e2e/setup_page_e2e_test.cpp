@@ -39,10 +39,10 @@ class SetupPageSession : public InstalledPrinthostTest {
  protected:
   // The printer's device mode as an application gets it, with `change` applied to it as the
   // application's own device mode (DM_IN_BUFFER) for the sheet to start from.
-  DriverDevmode Start(const std::function<void(DriverDevmode&)>& change) {
+  DriverDevmode Start(const std::function<void(DriverDevmode&)>& change, const char16_t* name = kPrinter) {
     DriverDevmode devmode{};
-    HANDLE printer = Open();
-    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &devmode.Public, nullptr,
+    HANDLE printer = Open(name);
+    EXPECT_EQ(DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name), &devmode.Public, nullptr,
                                   DM_OUT_BUFFER),
               IDOK);
     if (change) change(devmode);
@@ -51,13 +51,14 @@ class SetupPageSession : public InstalledPrinthostTest {
   }
 
   // Printing preferences opened on `in` and worked by `script`; the device mode handed back.
-  DriverDevmode Session(const DriverDevmode& in, ScriptedUser& script, LONG* result = nullptr) {
+  DriverDevmode Session(const DriverDevmode& in, ScriptedUser& script, LONG* result = nullptr,
+                        const char16_t* name = kPrinter) {
     DriverDevmode out{};
-    HANDLE printer = Open();
+    HANDLE printer = Open(name);
     LONG answer;
     {
       ScriptScope scope(script);
-      answer = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(kPrinter), &out.Public,
+      answer = DocumentPropertiesW(nullptr, printer, const_cast<LPWSTR>(name), &out.Public,
                                    const_cast<DEVMODEW*>(&in.Public), DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER);
     }
     if (result != nullptr) *result = answer;
@@ -68,8 +69,8 @@ class SetupPageSession : public InstalledPrinthostTest {
   }
 
   // A job of `pages` blank pages printed with the device mode, tokenized.
-  std::vector<StreamToken> Print(const DriverDevmode& devmode, int pages) {
-    HDC dc = CreateDCW(u"WINSPOOL", kPrinter, nullptr, &devmode.Public);
+  std::vector<StreamToken> Print(const DriverDevmode& devmode, int pages, const char16_t* name = kPrinter) {
+    HDC dc = CreateDCW(u"WINSPOOL", name, nullptr, &devmode.Public);
     EXPECT_NE(dc, nullptr);
     if (dc == nullptr) return {};
     DOCINFOW info{sizeof info, u"setup page session", kJobFile, nullptr, 0};
@@ -88,9 +89,9 @@ class SetupPageSession : public InstalledPrinthostTest {
     return tokens;
   }
 
-  HANDLE Open() {
+  HANDLE Open(const char16_t* name = kPrinter) {
     HANDLE printer = nullptr;
-    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(kPrinter), &printer, nullptr));
+    EXPECT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name), &printer, nullptr));
     return printer;
   }
 
@@ -198,6 +199,23 @@ TEST_F(SetupPageSession, ScriptedSessionsPrintWhatTheyChose) {
     c.check(out);
     ExpectJob(Print(out, c.pages), c.job);
   }
+}
+
+// The small model duplexes by default and cannot duplex from the manual feed: choosing the manual
+// feed brings the conflict dialog, whose fix (one-sided printing) the user accepts.
+TEST_F(SetupPageSession, SmallModelManualFeedTakesTheConflictDialogsFix) {
+  constexpr char16_t kSmall[] = u"KELV Colour 2200 PCL";
+  const DriverDevmode in = Start(nullptr, kSmall);
+  ASSERT_NE(in.Public.dmDuplex, DMDUP_SIMPLEX);
+  ScriptedUser script;
+  script.Pick(kSource, u"Manual Feed").Click(IDOK).Click(u"OK");
+  LONG result = 0;
+  const DriverDevmode out = Session(in, script, &result, kSmall);
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(out.Public.dmDefaultSource, 4);
+  EXPECT_EQ(out.Public.dmDuplex, DMDUP_SIMPLEX);
+  // The manual feed is the printer's source 4.
+  ExpectJob(Print(out, 2, kSmall), {{"ESC&l4H", "ESC&l0S"}, {"ESC&l1S", "ESC&l2S"}});
 }
 
 // printhost preferences worked by a script and then printhost print, as a user sets printing
