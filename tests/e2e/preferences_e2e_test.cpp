@@ -2,8 +2,8 @@
 // machine that printhost installed: the script's choices kept as the user's printing defaults
 // after OK and dropped after Cancel or when the script simply ends; the next preferences and the
 // next whole print start from them (the duplex command of the job on the stream); another user
-// keeps the printer's defaults; pictures of every page shown; help asked for on a page is
-// reported; a bad script or printer fails clearly; the stored-job PIN and the passwords never
+// keeps the printer's defaults; pictures of every page shown; help asked for and the web link
+// opened on a page are reported; a bad script or printer fails clearly; the stored-job PIN and the passwords never
 // reach the saved defaults.
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ using testing_support::TestMachine;
 // Controls of the Setup page that the scripts use.
 constexpr int kDuplexCombo = 131;
 constexpr int kPaperCombo = 112;
+constexpr int kLinkBitmap = 60;
+constexpr int kLinkText = 70;
 constexpr const char* kSaved = "saved as the user's defaults";
 constexpr const char* kCancelled = "cancelled: the user's defaults stay as they were";
 
@@ -105,14 +107,21 @@ TEST_F(PreferencesE2e, SavedDefaultsAreTheUsersOwn) {
   EXPECT_EQ(PrintedDuplex(), "ESC&l0S");
 }
 
-// Every page shown is painted into the picture folder, and the help the user asks for is
-// reported (the help viewer runs outside the machine).
-TEST_F(PreferencesE2e, PicturesAndTheHelpAskedFor) {
+// Every page shown is painted into the picture folder; the help the user asks for and the web
+// link the user opens (bitmap and text) are reported (the help viewer and the browser run outside
+// the machine).
+TEST_F(PreferencesE2e, PicturesHelpAndLink) {
   const std::string folder = scratch_ + "/pictures";
-  const HostRun run = Preferences("rclick " + std::to_string(kPaperCombo) + "\nclick \"Cancel\"\n", {"--png", folder});
+  const HostRun run = Preferences("rclick " + std::to_string(kPaperCombo) + "\nclick " + std::to_string(kLinkBitmap) +
+                                      "\nclick " + std::to_string(kLinkText) + "\nclick \"Cancel\"\n",
+                                  {"--png", folder});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(std::filesystem::exists(folder + "/1-Setup.png")) << run.err;
   EXPECT_NE(run.err.find(">popup context "), std::string::npos) << run.err;
+  const std::string link = "open https://support.kelv-printers.example/colour5400";
+  const size_t first = run.err.find(link);
+  ASSERT_NE(first, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(link, first + 1), std::string::npos) << "the link text opens it too\n" << run.err;
   // Keep a copy in the build tree for people to look at.
   std::error_code ec;
   std::filesystem::copy_file(folder + "/1-Setup.png", std::string(testing_support::BinaryDir()) + "/preferences_setup.png",
