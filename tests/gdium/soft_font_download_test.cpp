@@ -643,5 +643,40 @@ TEST_F(SoftFontDownloadTest, EnumeratedStringsKeepGlyphsAndCharactersInStep) {
   EXPECT_EQ(labels("LBa\x03"), 6u);
 }
 
+// The opaque rectangle is filled before the glyphs with the opaque brush, the underline and
+// strike-out rectangles after them as their common bounding rectangle in the text colour.
+TEST_F(SoftFontDownloadTest, OpaqueAndExtraRectangles) {
+  TestDevice device;
+  TestFont font({.path = kLiberationSans, .pixels = 40});
+  TestString string(font, u"Ab");
+  SURFOBJ surface{};
+  surface.dhpdev = reinterpret_cast<DHPDEV>(device.get());
+  surface.dhsurf = reinterpret_cast<DHSURF>(device.get());
+  surface.iType = STYPE_DEVICE;
+  GetTextStringState(device.get())->fontMetrics = FONTOBJ_pifi(font.get());
+  BRUSHOBJ text{};
+  text.iSolidColor = 0x000000FF;  // red
+  BRUSHOBJ background{};
+  background.iSolidColor = 0x0000FF00;  // green
+  RECTL opaque = {300, 550, 400, 620};
+  RECTL extra[] = {{300, 605, 380, 608}, {300, 580, 390, 583}, {0, 0, 0, 0}};
+  std::vector<BYTE> done(2, 0);
+  ASSERT_TRUE(TextOutDownloadedFont(&surface, string.get(), font.get(), nullptr, extra, &opaque, &text, &background,
+                                    nullptr, 0x0D0D, done.data()));
+  const auto tokens = TokenizeStream(device.Output());
+  std::vector<size_t> fills;
+  size_t header = 0, lastLabel = 0;
+  for (size_t i = 0; i < tokens.size(); ++i) {
+    if (tokens[i].kind == testing_support::TokenKind::kHpgl && tokens[i].mnemonic == "RR") fills.push_back(i);
+    if (tokens[i].prefix == "\x1b)s") header = i;
+    if (tokens[i].kind == testing_support::TokenKind::kHpgl && tokens[i].mnemonic == "LB") lastLabel = i;
+  }
+  ASSERT_EQ(fills.size(), 2u);
+  EXPECT_LT(fills[0], header);     // the opaque box first
+  EXPECT_GT(fills[1], lastLabel);  // the lines after the glyphs
+  EXPECT_EQ(tokens[fills[1]].text, "90,-28");  // from (300, 580) to (390, 608), plotter y up
+  EXPECT_EQ(tokens[fills[0]].text, "100,-70");
+}
+
 }  // namespace
 }  // namespace gdium_test
