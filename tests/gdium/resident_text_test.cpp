@@ -430,4 +430,42 @@ TEST(FontTableTest, AlternateDirectoryOnlyForItsFaceWithOutlineDownload) {
   }
 }
 
+// A double-byte resident font on a Japanese system: label mode 1 (3 when vertical) with the
+// parsing method of the code page, each character converted by the system code page into one
+// label: a kana as its two bytes, a Latin letter as 0x00 and its byte, each label ended by 0x00
+// 0x03; a substitute that prints no single-byte codes leaves the Latin letters to the other
+// routes.
+TEST_F(ResidentTextTest, DoubleByteFontsPrintTwoByteLabels) {
+  ScopedEnv acp("PRINTHOST_ACP", "932");
+  entry_.codePage = 932;
+  GetTextCaches(device_.get())->pclTextAllowed = 0;  // labels only, as with a print-position offset
+  device_.Take();
+  std::vector<BYTE> done(2, 0);
+  EXPECT_EQ(Run(u"\u3042A", &done), 2u);
+  std::string labels;
+  for (const auto& t : testing_support::TokenizeStream(device_.Take())) {
+    if (t.kind == testing_support::TokenKind::kHpgl && (t.mnemonic == "LM" || t.mnemonic == "LB"))
+      labels += t.mnemonic + ":" + ShowBytes(t.mnemonic == "LB" ? t.payload : t.text) + " ";
+  }
+  EXPECT_EQ(labels, "LM:1 LB:\\x82\\xa0\\x00 LB:\\x00A\\x00 ");
+  EXPECT_EQ(GetTextStringState(device_.get())->dbcsText, 1u);
+
+  // Kind 2 (a double-byte-only substitute): the Latin letter is not printed here.
+  std::vector<GLYPHPOS> glyphs(2);
+  glyphs[1].ptl = POINTL{160, 200};
+  const std::u16string text = u"\u3042A";
+  StringObject string(glyphs, text, 932, SO_HORIZONTAL, RECTL{100, 100, 1000, 300});
+  GlyphRunState state{};
+  state.accelFlags = SO_HORIZONTAL;
+  state.fontIndex = state.metricsIndex = 1;
+  state.useDeviceFont = state.matched = 1;
+  font_.flFontType = FO_TYPE_TRUETYPE;
+  std::vector<BYTE> flags(2, 0);
+  EXPECT_EQ(TextOutResidentRun(device_.get(), 2, text.data(), &state, string.Object()->pgp, &font_,
+                               string.Object()->rclBkGround, string.Object(), nullptr, kSubstituteDoubleByteOnly, 0,
+                               flags.data()),
+            1u);
+  EXPECT_EQ(flags, (std::vector<BYTE>{1, 0}));
+}
+
 }  // namespace
