@@ -227,21 +227,23 @@ TEST_F(SetupPageSession, PrinthostPrintStartsFromTheAppliedPreferences) {
     const char* name;
     const char* script;
     Expect job;
+    const char* reported;  // what printhost reports of the session, or nullptr
   };
   const Step steps[] = {
       {"A5 from tray 2, 4 pages per sheet, long-edge duplex",
        "pick 112 \"A5\"\npick 114 \"Tray 2\"\npick 121 \"4 Pages per Sheet\"\npick 131 \"Long Edge\"\n"
        "click \"OK\"\n",
-       {{"ESC&l25A", "ESC&l5H", "ESC&l1S", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l0S"}}},
+       {{"ESC&l25A", "ESC&l5H", "ESC&l1S", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l0S"}},
+       nullptr},
       {"the next preferences start from them: only the duplex turned off",
        "pick 131 \"Off\"\nclick \"OK\"\n",
-       {{"ESC&l25A", "ESC&l5H", "ESC&l0S", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l1S"}}},
+       {{"ESC&l25A", "ESC&l5H", "ESC&l0S", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l1S"}}, nullptr},
       {"transparencies from tray 2 refused in the conflict dialog",
        "pick 116 \"Transparency\"\nclick 2\nclick \"OK\"\n",
-       {{"ESC&l25A", "ESC&l5H", "ESC&l0S"}, {"@PJL SET ZURMEDIAINTRAY3=*"}}},
-      {"a cancelled sheet keeps the applied settings",
-       "pick 112 \"Letter\"\npick 121 \"Normal\"\nclick \"Cancel\"\n",
-       {{"ESC&l25A", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l2A"}}},
+       {{"ESC&l25A", "ESC&l5H", "ESC&l0S"}, {"@PJL SET ZURMEDIAINTRAY3=*"}}, nullptr},
+      {"a cancelled sheet keeps the applied settings; the duplex help opens its popup topic",
+       "pick 112 \"Letter\"\npick 121 \"Normal\"\nclick 133\nclick \"Cancel\"\n",
+       {{"ESC&l25A", "@PJL COMMENT PREPRINTINFO : MULTIPAGE=4"}, {"ESC&l2A"}}, ">popup context 5091"},
   };
   const std::string printer = "KELV Colour 5400 PCL";
   for (const Step& step : steps) {
@@ -251,6 +253,8 @@ TEST_F(SetupPageSession, PrinthostPrintStartsFromTheAppliedPreferences) {
     const HostRun preferences =
         RunPrinthost(machine_.root(), {"preferences", "--printer", printer, "--script", script}, scratch_);
     ASSERT_EQ(preferences.status, 0) << preferences.err;
+    if (step.reported != nullptr)
+      EXPECT_NE((preferences.out + preferences.err).find(step.reported), std::string::npos) << preferences.err;
     const std::string job = scratch_ + "/job.prn";
     const HostRun print =
         RunPrinthost(machine_.root(), {"print", "--printer", printer, "--blank", "4", "-o", job}, scratch_);
