@@ -316,6 +316,7 @@ BOOL RasterSendPage(SURFOBJ* pso) {
   // The sheet is complete. Its pages lie one cell behind their places: they move into the
   // reading order of the vector route first.
   if (nup) PutNupPagesInReadingOrder(device, static_cast<LONG>(NupCells(device)));
+  if (nup) DrawNupCellFrames(device);
   // A banded page was counted when its banding started; a page of one band is counted here, before
   // its band goes out (the job start goes with the job's first page).
   if ((device->jobFlags & kJobRasterBanded) == 0) device->pageCount += 1;

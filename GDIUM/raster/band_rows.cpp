@@ -57,6 +57,58 @@ void CommonCellSpan(const RenderDevice* device, POINTL a, POINTL b, LONG* width,
   }
 }
 
+// The dashed frame styles: the parts of one period in order, dashes and dots inked, gaps not.
+enum FramePart : BYTE { kDash, kGap, kDot };
+struct FrameStyle {
+  BYTE count;
+  FramePart parts[6];
+};
+constexpr FrameStyle kFrameStyles[] = {
+    {2, {kDash, kGap}},                          // 2 dash, gap
+    {2, {kDot, kGap}},                           // 3 dot, gap
+    {4, {kDash, kGap, kDot, kGap}},              // 4 dash, gap, dot, gap
+    {6, {kDash, kGap, kDot, kGap, kDot, kGap}},  // 5 dash, gap, dot, gap, dot, gap
+};
+constexpr LONG kFirstDashedStyle = 2;
+// Each part's length is the resolution divided by this, brought to the nearest multiple of 8.
+constexpr LONG kPartDivisors[] = {6, 10, 21};  // dash, gap, dot
+
+// Whether the frame is inked `position` pixels along its line.
+bool FrameInkedAt(LONG style, LONG resolution, LONG position) {
+  if (style < kFirstDashedStyle) return true;
+  const FrameStyle& s = kFrameStyles[style - kFirstDashedStyle];
+  LONG lengths[3];
+  for (int i = 0; i < 3; ++i) lengths[i] = (resolution / kPartDivisors[i] + 4) & ~7L;
+  LONG period = 0;
+  for (BYTE i = 0; i < s.count; ++i) period += lengths[s.parts[i]];
+  if (period <= 0) return true;
+  LONG at = position % period;
+  for (BYTE i = 0; i < s.count; ++i) {
+    const LONG length = lengths[s.parts[i]];
+    if (at < length) return s.parts[i] != kGap;
+    at -= length;
+  }
+  return true;
+}
+
+void InkFramePixel(RenderDevice* device, LONG x, LONG y) {
+  if (x < 0 || y < 0 || x >= device->bandWidth || y >= device->bandHeight) return;
+  BYTE* p = PixelAt(device, x, y);
+  p[0] = p[1] = p[2] = 0;
+}
+
+void FrameRow(RenderDevice* device, LONG y, LONG width, LONG style) {
+  if (y < 0 || y >= device->bandHeight) return;
+  for (LONG x = 0; x < width && x < device->bandWidth; ++x)
+    if (FrameInkedAt(style, device->resolution, x / 8 * 8)) InkFramePixel(device, x, y);
+}
+
+void FrameColumn(RenderDevice* device, LONG x, LONG height, LONG style) {
+  if (x < 0 || x >= device->bandWidth) return;
+  for (LONG y = 0; y < height && y < device->bandHeight; ++y)
+    if (FrameInkedAt(style, device->resolution, y)) InkFramePixel(device, x, y);
+}
+
 }  // namespace
 
 void ClearBandRowBuffers(RenderDevice* device) {
@@ -151,5 +203,30 @@ BOOL PutNupPagesInReadingOrder(RenderDevice* device, LONG cells) {
       CopyMemory(PixelAt(device, previous.x, previous.y + y) + at, held, piece);
     }
   }
+  return TRUE;
+}
+
+BOOL DrawNupCellFrames(RenderDevice* device) {
+  if (device == nullptr || device->bandBuffer == nullptr) return FALSE;
+  const PrivateDevmode& priv = device->devmode.Private;
+  const LONG style = priv.PageBorder;
+  const LONG styles = kFirstDashedStyle + static_cast<LONG>(sizeof(kFrameStyles) / sizeof(kFrameStyles[0]));
+  if (style <= 0 || style >= styles) return TRUE;
+  const LONG across = device->pageRotated ? priv.NupRows : priv.NupColumns;
+  const LONG down = device->pageRotated ? priv.NupColumns : priv.NupRows;
+  if (across <= 0 || down <= 0 || device->pageWidth <= 0 || device->pageHeight <= 0) return TRUE;
+  const LONGLONG sheetWidth64 = static_cast<LONGLONG>(across) * device->pageWidth;
+  const LONGLONG sheetHeight64 = static_cast<LONGLONG>(down) * device->pageHeight;
+  const LONG width = sheetWidth64 < device->bandWidth ? static_cast<LONG>(sheetWidth64) : device->bandWidth;
+  const LONG height = sheetHeight64 < device->bandHeight ? static_cast<LONG>(sheetHeight64) : device->bandHeight;
+  for (LONG row = 0; row < down && static_cast<LONGLONG>(row) * device->pageHeight < height; ++row)
+    FrameRow(device, row * device->pageHeight, width, style);
+  // The closing lines on the last row and column that go out: rows of a last partial strip and
+  // pixels past the last whole byte of the planes are not sent.
+  const LONG sentRows = device->bandHeight / 8 * 8, sentColumns = device->bandWidth / 8 * 8;
+  FrameRow(device, (height < sentRows ? height : sentRows) - 1, width, style);
+  for (LONG column = 0; column < across && static_cast<LONGLONG>(column) * device->pageWidth < width; ++column)
+    FrameColumn(device, column * device->pageWidth / 8 * 8, height, style);
+  FrameColumn(device, (width < sentColumns ? width : sentColumns) - 1, height, style);
   return TRUE;
 }

@@ -42,3 +42,14 @@ BOOL ClearBandRect(RenderDevice* device, const RECTL* rect);
 // the reading order of the vector route. Done row by row through a small piece of stack, so it
 // needs no memory. FALSE without a band buffer.
 BOOL PutNupPagesInReadingOrder(RenderDevice* device, LONG cells);
+
+// The cell frames of an N-up sheet whose PageBorder asks for them (1 solid, 2 to 5 dashed), one
+// pixel wide in black on the band buffer before the sheet's rows are converted: a horizontal line
+// at the top edge of every cell row and at the sheet's last row that goes out, a vertical line
+// at the byte-aligned left edge of every cell column and at the sheet's last pixel column that
+// goes out. Dashed
+// styles repeat dashes, dots and gaps of resolution / 6, / 21 and / 10 pixels, each brought to
+// the nearest multiple of 8; the pattern runs from the sheet's edge, one pixel a row down a
+// vertical line and one byte of 8 pixels a step along a horizontal one. Lines outside the band
+// buffer are left out. TRUE (FALSE without a buffer).
+BOOL DrawNupCellFrames(RenderDevice* device);

@@ -515,3 +515,98 @@ TEST_F(BandPipeline, NupSheetsPlacePagesInReadingOrder) {
 }
 
 }  // namespace
+
+// Cell frames on raster N-up sheets: with PageBorder 1 (solid) and 2 to 5 (dash patterns of
+// resolution / 6, / 10 and / 21 pixels, brought to multiples of 8) every cell row's top edge, the
+// sheet's last row sent, every cell column's byte-aligned left edge and the last column sent
+// print black in the style's pattern; with 0, and everywhere off the lines, the blank sheet stays
+// white.
+TEST_F(BandPipeline, NupCellFramesInEveryStyle) {
+  RenderDevice* base = Enable(nullptr);
+  ASSERT_NE(base, nullptr);
+  DriverDevmode devmode = base->devmode;
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(base));
+  devmode.Private.FinishingMode = 0;
+  devmode.Private.MultiPage = 2;
+  devmode.Private.PagesPerSheet = 4;
+  devmode.Private.NupOrder = 0x10001;
+  for (LONG style = 0; style <= 5; ++style) {
+    SCOPED_TRACE(style);
+    RenderDevice* d = Enable(&devmode.Public);
+    ASSERT_NE(d, nullptr);
+    ASSERT_TRUE(HasNup(d));
+    d->devmode.Private.RenderMode = 1;
+    d->devmode.Private.PageBorder = style;
+    const LONG columns = d->devmode.Private.NupColumns, rows = d->devmode.Private.NupRows;
+    const JobRun run = Run(d, columns * rows, Blank);
+    std::string error;
+    const size_t rowBytes = static_cast<size_t>(d->bandWidth / 8);
+    const auto sheets = testing_support::DecodeRasterPages(run.bytes, rowBytes, 3, &error);
+    ASSERT_EQ(error, "");
+    ASSERT_EQ(sheets.size(), 1u);
+    const LONG sentHeight = d->bandHeight / 8 * 8, sentWidth = d->bandWidth / 8 * 8;
+    const auto planes = testing_support::PlacePageRows(sheets[0], rowBytes, 3, sheets[0].bands[0].y,
+                                                       static_cast<size_t>(sentHeight), &error);
+    // The sheet: the grid of cells, as far as its rows and columns go out.
+    const LONG height = std::min(rows * d->pageHeight, sentHeight), width = std::min(columns * d->pageWidth, sentWidth);
+    ASSERT_EQ(error, "");
+    // The frame's pattern: lengths of dash, gap and dot, and the parts of each style's period.
+    const LONG res = d->resolution;
+    const LONG dash = (res / 6 + 4) / 8 * 8, gap = (res / 10 + 4) / 8 * 8, dot = (res / 21 + 4) / 8 * 8;
+    const std::vector<std::vector<std::pair<LONG, bool>>> patterns = {
+        {}, {},
+        {{dash, true}, {gap, false}},
+        {{dot, true}, {gap, false}},
+        {{dash, true}, {gap, false}, {dot, true}, {gap, false}},
+        {{dash, true}, {gap, false}, {dot, true}, {gap, false}, {dot, true}, {gap, false}},
+    };
+    auto inked = [&](LONG position) {
+      if (style == 0) return false;
+      const auto& parts = patterns[static_cast<size_t>(style)];
+      if (parts.empty()) return true;
+      LONG period = 0;
+      for (const auto& part : parts) period += part.first;
+      LONG at = position % period;
+      for (const auto& part : parts) {
+        if (at < part.first) return part.second;
+        at -= part.first;
+      }
+      return true;
+    };
+    auto black = [&](LONG x, LONG y) {
+      int n = 0;
+      for (int p = 0; p < 3; ++p) n += (planes[p][y][x / 8] >> (7 - x % 8)) & 1;
+      EXPECT_TRUE(n == 0 || n == 3) << x << "," << y;
+      return n == 3;
+    };
+    std::vector<LONG> lineRows, lineColumns;
+    for (LONG r = 0; r < rows; ++r) lineRows.push_back(r * d->pageHeight);
+    lineRows.push_back(height - 1);
+    for (LONG c = 0; c < columns; ++c) lineColumns.push_back(c * d->pageWidth / 8 * 8);
+    lineColumns.push_back(width - 1);
+    size_t wrong = 0;
+    for (LONG y : lineRows)
+      for (LONG x = 0; x < width; x += 3) {
+        const bool onColumn = std::find(lineColumns.begin(), lineColumns.end(), x) != lineColumns.end();
+        if (!onColumn && black(x, y) != inked(x / 8 * 8)) ++wrong;
+      }
+    for (LONG x : lineColumns)
+      for (LONG y = 0; y < height; y += 3) {
+        const bool onRow = std::find(lineRows.begin(), lineRows.end(), y) != lineRows.end();
+        if (!onRow && black(x, y) != inked(y)) ++wrong;
+      }
+    EXPECT_EQ(wrong, 0u);
+    // Off the lines the sheet is white.
+    size_t stray = 0;
+    for (LONG y = 1; y < height - 1; y += 41)
+      for (LONG x = 1; x < width - 1; x += 37) {
+        const bool onLine = std::find(lineRows.begin(), lineRows.end(), y) != lineRows.end() ||
+                            std::find(lineColumns.begin(), lineColumns.end(), x) != lineColumns.end();
+        if (!onLine && black(x, y)) ++stray;
+      }
+    EXPECT_EQ(stray, 0u);
+    // A solid frame is there at all: the top left corner.
+    if (style == 1) EXPECT_TRUE(black(0, 0));
+    DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
+  }
+}
