@@ -5,6 +5,8 @@
 #include <winddiui.h>
 
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "model/devmode.h"
@@ -13,6 +15,7 @@
 #include "sheets/sheet_context.h"
 #include "spooler/spooler.h"
 #include "ui/installed_interface.h"
+#include "user/scripted_user.h"
 
 namespace {
 
@@ -368,6 +371,70 @@ TEST_F(SpoolerPreferences, PermissionDenied) {
             -1);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
   EXPECT_EQ(out[0], kOutFill);
+}
+
+// Printing preferences with the sheet and its pages (the English dialog library beside the
+// driver), worked by the scripted user on the Setup page: what comes back after OK, after Cancel
+// and when the user simply closes the sheet, and a sheet without the permission to change
+// settings.
+class SpoolerSheet : public DocumentSheets {
+ protected:
+  void SetUp() override {
+    DocumentSheets::SetUp();
+    if (HasFatalFailure()) return;
+    std::error_code ec;
+    std::filesystem::copy_file(sample_models::BuiltFile("KELVRENU.DLL"), driverFolder_ + "/KELVRENU.DLL",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << ec.message();
+  }
+};
+
+constexpr int kSetupDuplexCombo = 131;
+
+TEST_F(SpoolerSheet, PromptedTableOfEndings) {
+  const DriverDevmode base = Default(kColourPrinter);
+  DriverDevmode input = base;
+  input.Private.Darkness = kEdited;
+  ASSERT_EQ(input.Public.dmDuplex, DMDUP_SIMPLEX);
+  struct Case {
+    const char* name;
+    DWORD extraMode;
+    const char* script;
+    LONG result;
+    SHORT duplex;         // dmDuplex that comes back
+    const char* failure;  // part of the script's failure, or nullptr
+  } cases[] = {
+      {"OK after choosing long-edge duplex", 0, "pick 131 1\nclick \"OK\"\n", IDOK, DMDUP_VERTICAL, nullptr},
+      {"Cancel after choosing it", 0, "pick 131 1\nclick \"Cancel\"\n", IDCANCEL, DMDUP_SIMPLEX, nullptr},
+      {"closed without a word", 0, "", IDCANCEL, DMDUP_SIMPLEX, nullptr},
+      {"no permission: the setting cannot be chosen", DM_NOPERMISSION, "pick 131 1\nclick \"OK\"\n", IDCANCEL,
+       DMDUP_SIMPLEX, "is disabled"},
+      {"no permission: OK hands back the input", DM_NOPERMISSION, "click \"OK\"\n", IDOK, DMDUP_SIMPLEX, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::user::ScriptedUser script;
+    std::string error;
+    ASSERT_TRUE(script.Parse(c.script, &error)) << error;
+    std::vector<BYTE> out(8192, kOutFill);
+    LONG result;
+    {
+      platform::user::ScriptScope scope(script);
+      result = DocumentPropertiesW(nullptr, Open(kColourPrinter), const_cast<LPWSTR>(kColourPrinter.c_str()),
+                                   reinterpret_cast<DEVMODEW*>(out.data()), &input.Public,
+                                   DM_IN_PROMPT | DM_IN_BUFFER | DM_OUT_BUFFER | c.extraMode);
+    }
+    if (c.failure != nullptr) {
+      EXPECT_NE(script.failure().find(c.failure), std::string::npos) << script.failure();
+    } else {
+      EXPECT_FALSE(script.failed()) << script.failure();
+      EXPECT_EQ(result, c.result);
+    }
+    const DriverDevmode& got = AsDriver(out);
+    ASSERT_TRUE(HasDevmodeIdentity(&got.Public));
+    EXPECT_EQ(got.Public.dmDuplex, c.duplex);
+    EXPECT_EQ(got.Private.Darkness, kEdited) << "the caller's input is where the sheet starts";
+  }
 }
 
 }  // namespace
