@@ -418,4 +418,53 @@ TEST_F(PreviewPane, CoverTextAndSummary) {
   EXPECT_EQ(paper.substr(paper.size() - 2), u"\r\n");
 }
 
+// The summary's quality name by the resolution row of the quality code: its dpi and mode flags
+// (fast, fine, photo, enhanced), and the fast 300-dpi name of models with Fast600.
+TEST_F(PreviewPane, QualityNameOfTheSummary) {
+  const struct {
+    SHORT row;  // of the shared resolution table
+    UINT name;
+  } cases[] = {
+      {0, 2402},  // 300 dpi
+      {1, 2404},  // 600 dpi
+      {2, 8002},  // 600 dpi, enhanced
+      {3, 8302},  // 600 dpi, photo
+      {4, 8001},  // 600 dpi, fast
+      {5, 8000},  // 1200 dpi
+      {6, 8300},  // 600 dpi, fine
+      {7, 8301},  // 1200 dpi, photo
+  };
+  const ModelInfo original = context_->ModelInfoCopy;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << c.row);
+    context_->ModelInfoCopy = original;
+    context_->ModelInfoCopy.Flags = original.Flags & ~(MODEL_FLAG_TRUE1200 | MODEL_FLAG_FAST600);
+    context_->ModelInfoCopy.QualityType[2] = c.row;  // quality code -2
+    Priv().QualityCode = -2;
+    Priv().FineScreen = 0;
+    WCHAR text[PREVIEW_SUMMARY_CCH];
+    BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
+    EXPECT_EQ(std::u16string(text), String(9104) + String(c.name));
+  }
+  // A model that gives code -3 its fine mode through the fine screen reports the fast flag for
+  // it: 600 dpi fast, and on a Fast600 model a fast 300 dpi.
+  const struct {
+    SHORT row;
+    DWORD flags;
+    UINT name;
+  } fine[] = {{1, MODEL_FLAG_TRUE1200, 8001}, {0, MODEL_FLAG_TRUE1200 | MODEL_FLAG_FAST600, 8007},
+              {0, MODEL_FLAG_TRUE1200, 2402}};
+  for (const auto& c : fine) {
+    SCOPED_TRACE(testing::Message() << "fine screen, row " << c.row << " flags " << std::hex << c.flags);
+    context_->ModelInfoCopy = original;
+    context_->ModelInfoCopy.Flags = (original.Flags & ~(MODEL_FLAG_TRUE1200 | MODEL_FLAG_FAST600)) | c.flags;
+    context_->ModelInfoCopy.QualityType[1] = c.row;  // quality code -3
+    Priv().QualityCode = -3;
+    Priv().FineScreen = 1;
+    WCHAR text[PREVIEW_SUMMARY_CCH];
+    BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
+    EXPECT_EQ(std::u16string(text), String(9104) + String(c.name));
+  }
+}
+
 }  // namespace
