@@ -207,12 +207,14 @@ TEST_F(PreviewPane, FillRoutinesOfThePage) {
   EXPECT_EQ(std::vector<LONG>(ids.begin(), ids.begin() + static_cast<long>(modelIds.size())), modelIds);
   for (size_t i = modelIds.size(); i < ids.size(); i++) EXPECT_GE(ids[i], 356) << "user papers follow";
   EXPECT_EQ(ids[static_cast<size_t>(selected)], DMPAPER_A5);
-  // A paper the model does not have becomes the model's default paper.
-  Pub().dmPaperSize = 999;
-  Pub().dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
-  FillPaperSizeCombo(page_, context_.get());
-  EXPECT_EQ(Pub().dmPaperSize, GetModelPaperId(&info, info.PaperOrder));
-  EXPECT_EQ(Pub().dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), 0u);
+  // A paper the model does not have, or a deleted user paper, becomes the model's default paper.
+  for (SHORT gone : {999, 400}) {
+    Pub().dmPaperSize = gone;
+    Pub().dmFields |= DM_PAPERWIDTH | DM_PAPERLENGTH;
+    FillPaperSizeCombo(page_, context_.get());
+    EXPECT_EQ(Pub().dmPaperSize, GetModelPaperId(&info, info.PaperOrder)) << gone;
+    EXPECT_EQ(Pub().dmFields & (DM_PAPERWIDTH | DM_PAPERLENGTH), 0u) << gone;
+  }
 
   HWND sources = combo(IDC_SETUP_SOURCE);
   auto sourceValues = [&]() {
