@@ -121,8 +121,9 @@ ULONG StringGlyphCount(STROBJ* string) {
 }
 
 // The two fallback routes, in order: the soft-font download and the glyph bitmaps. `ttOption`
-// (when not 0) is the dmTTOption in force during the download; `keepOpaque` hands the download
-// the opaque rectangle and brush.
+// (when not 0) is the dmTTOption in force during the download; `keepOpaque` hands the routes the
+// opaque rectangle and brush. A string the resident font has printed in part has its opaque box
+// filled already: filling it again would cover the glyphs printed, so neither route gets it.
 BOOL FallBack(RenderDevice* device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RECTL* extra, RECTL* opaque,
               BRUSHOBJ* fore, BRUSHOBJ* opaqueBrush, POINTL* origin, MIX mix, BYTE* done, SHORT ttOption,
               bool keepOpaque) {
@@ -132,7 +133,8 @@ BOOL FallBack(RenderDevice* device, SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, C
                                                 keepOpaque ? opaqueBrush : NULL, origin, mix, done);
   device->devmode.Public.dmTTOption = saved;
   if (downloaded) return downloaded;
-  return TextOutAsBitmap(pso, pstro, pfo, pco, extra, opaque, fore, opaqueBrush, origin, mix, done);
+  return TextOutAsBitmap(pso, pstro, pfo, pco, extra, keepOpaque ? opaque : NULL, fore, keepOpaque ? opaqueBrush : NULL,
+                         origin, mix, done);
 }
 
 }  // namespace

@@ -283,6 +283,16 @@ TEST_F(TextRoutesTest, OpaqueBackgroundAndUnderlineAreFilled) {
   EXPECT_TRUE(BrokenTokens(filled).empty());
 }
 
+// A string a resident font prints only in part (a control byte of a substituted face) leaves the
+// rest to the other routes: its opaque box is filled once, before the glyphs, never again over
+// those the resident font printed.
+TEST_F(TextRoutesTest, OpaqueBoxIsNotFilledAgainOverPrintedGlyphs) {
+  const Tokens tokens = Print(u"C059", u"ab\x01", {{u"C059", kHelvetica}}, nullptr, 0, -100, false, ETO_OPAQUE);
+  EXPECT_EQ(Text(PrintedGlyphs(tokens)), "ab");
+  EXPECT_EQ(Shown(tokens, "RR").size() + Shown(tokens, "RA").size(), 1u);
+  EXPECT_TRUE(BrokenTokens(tokens).empty());
+}
+
 // A label direction for turned text: a quarter turn is "DI0,1", 45 degrees two equal fixed-point
 // components; text along the x axis sends none but the page's "DI;".
 TEST_F(TextRoutesTest, TurnedTextSendsItsLabelDirection) {
