@@ -347,7 +347,10 @@ BOOL TextOutDeviceFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
   const bool deviceFont = IsDeviceFont(pfo);
   if (deviceFont && (pfo->iFace < 1 || pfo->iFace > device->deviceFontCount)) return FALSE;
 
-  enum class Fallback { kNone, kA, kB, kC };
+  // The strings a resident font cannot print: A as they are, B and C downloaded as bitmap glyphs
+  // (the font's transform or its preparation failed; C after the resident font printed part of
+  // the string, whose opaque box is filled already).
+  enum class Fallback { kA, kB, kC };
   auto fallBack = [&](Fallback which) -> BOOL {
     const SHORT option = which == Fallback::kA ? 0 : kTTOptionBitmapDownload;
     return FallBack(device, pso, pstro, pfo, pco, prclExtra, prclOpaque, pboFore, pboOpaque, pptlOrg, mix, doneFlags,
