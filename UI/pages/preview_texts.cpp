@@ -65,20 +65,28 @@ const UINT kColorNameMono = 5901;
 const IdSwap kColorKindNames[] = {{1, 5900}, {98, 5902}, {99, 5903}};
 const UINT kColorNameOther = 5904;
 
-// Quality mode-flag bits and names.
-const SHORT kQualityFine = 0x40;
-const SHORT kQualityFast = 0x20;
-const SHORT kQualityPhoto = 0x2;
-const SHORT kQualityEnhanced = 0x1;
-const UINT kQuality300 = 2402;
-const UINT kQuality300Fast = 8007;
-const UINT kQuality600 = 2404;
-const UINT kQuality600Fine = 8300;
-const UINT kQuality600Fast = 8001;
-const UINT kQuality600Photo = 8302;
-const UINT kQualityEnhancedName = 8002;
-const UINT kQuality1200 = 8000;
-const UINT kQuality1200Photo = 8301;
+// Quality names by resolution and mode flags, first match wins: a row applies when the dpi is
+// its dpi, every bit of its flags is set (0: any flags) and, where it asks, the model has
+// Fast600. Any other resolution names string 2404.
+struct QualityName {
+  SHORT dpi;
+  SHORT flags;
+  BOOL needsFast600;
+  UINT name;
+};
+const QualityName kQualityNames[] = {
+    {300, 0x20, TRUE, 8007},   // fast 300 dpi
+    {300, 0, FALSE, 2402},     // 300 dpi
+    {600, 0x40, FALSE, 8300},  // fine
+    {600, 0x20, FALSE, 8001},  // fast
+    {600, 0x2, FALSE, 8302},   // photo
+    {600, 0x1, FALSE, 8002},   // enhanced
+    {600, 0, FALSE, 2404},     // 600 dpi
+    {1200, 0x2, FALSE, 8301},  // photo
+    {1200, 0x1, FALSE, 8002},  // enhanced
+    {1200, 0, FALSE, 8000},    // 1200 dpi
+};
+const UINT kQualityOtherName = 2404;
 
 UINT Swap(const IdSwap* table, int count, SHORT from, UINT otherwise) {
   for (int i = 0; i < count; i++)
@@ -261,29 +269,21 @@ UINT ColorName(const PrivateDevmode* priv) {
   return SWAP(kColorKindNames, priv->ColorKind, kColorNameOther);
 }
 
-UINT QualityName(const SheetContext* context) {
+UINT QualityNameOf(const SheetContext* context) {
   const ModelInfo* info = &context->ModelInfoCopy;
   const PrivateDevmode* priv = context->pPrivate;
   SHORT code = priv->QualityCode;
   const int dpi = ResolvePrintQuality(info, &code);
-  const SHORT flags = GetQualityModeFlags(info, priv->QualityCode, priv->FineScreen);
-  if (dpi == 300) {
-    if ((info->Flags & MODEL_FLAG_FAST600) != 0 && (flags & kQualityFast) != 0) return kQuality300Fast;
-    return kQuality300;
+  // A code without a resolution entry has no mode flags (the query answers -1, all bits set).
+  SHORT flags = GetQualityModeFlags(info, priv->QualityCode, priv->FineScreen);
+  if (flags < 0) flags = 0;
+  const BOOL fast600 = (info->Flags & MODEL_FLAG_FAST600) != 0;
+  for (const QualityName& q : kQualityNames) {
+    if (q.dpi != dpi || (flags & q.flags) != q.flags) continue;
+    if (q.needsFast600 && !fast600) continue;
+    return q.name;
   }
-  if (dpi == 600) {
-    if ((flags & kQualityFine) != 0) return kQuality600Fine;
-    if ((flags & kQualityFast) != 0) return kQuality600Fast;
-    if ((flags & kQualityPhoto) != 0) return kQuality600Photo;
-    if ((flags & kQualityEnhanced) != 0) return kQualityEnhancedName;
-    return kQuality600;
-  }
-  if (dpi == 1200) {
-    if ((flags & kQualityPhoto) != 0) return kQuality1200Photo;
-    if ((flags & kQualityEnhanced) != 0) return kQualityEnhancedName;
-    return kQuality1200;
-  }
-  return kQuality600;
+  return kQualityOtherName;
 }
 
 void SetControlText(HWND dialog, int controlId, LPCWSTR text) {
@@ -337,7 +337,7 @@ int BuildSettingsSummary(const SheetContext* context, int lines, LPWSTR out, int
   }
   if ((lines & SUMMARY_QUALITY_LINE) != 0) {
     length = AppendString(context, out, cch, length, kStringSummaryQuality);
-    length = AppendString(context, out, cch, length, QualityName(context));
+    length = AppendString(context, out, cch, length, QualityNameOf(context));
   }
   return length;
 }

@@ -448,6 +448,18 @@ TEST_F(PreviewPane, QualityNameOfTheSummary) {
     BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
     EXPECT_EQ(std::u16string(text), String(9104) + String(c.name));
   }
+  // A code without an entry falls back to the next lower code's resolution, and names it
+  // without modes.
+  context_->ModelInfoCopy = original;
+  context_->ModelInfoCopy.QualityType[3] = -1;  // code -1: none
+  context_->ModelInfoCopy.QualityType[2] = 1;   // code -2: 600 dpi
+  Priv().QualityCode = -1;
+  {
+    WCHAR text[PREVIEW_SUMMARY_CCH];
+    BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
+    EXPECT_EQ(std::u16string(text), String(9104) + String(2404));
+  }
+
   // A model that gives code -3 its fine mode through the fine screen reports the fast flag for
   // it: 600 dpi fast, and on a Fast600 model a fast 300 dpi.
   const struct {
