@@ -314,7 +314,7 @@ TEST_F(TestPage, VectorPageDrawsEveryObject) {
 
 // The raster page: the inks (cyan, magenta, yellow planes) of each object at its place.
 TEST_F(TestPage, RasterPageDrawsEveryObject) {
-  e2e_test::RendererOnly rendererOnly;  // the printer's untouched default renders raster
+  // printhost runs a raster job without the document events (their merge would choose vector).
   const std::string job = Print("--raster");
   ASSERT_FALSE(job.empty());
   long width = 0;

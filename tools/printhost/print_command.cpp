@@ -6,6 +6,7 @@
 #include "test_page.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -138,6 +139,13 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
     *error = "the printer \"" + printerText + "\" is not installed in " + layout.machine +
              " (run `printhost install` first)";
     return false;
+  }
+  // The interface library's document events merge every device context's device mode at
+  // CREATEDCPRE, and a merged device mode renders vector. A raster job therefore runs the graphics
+  // library on its own, as a driver without document events, and printhost hands it the job data.
+  if (request.settings.renderMode == "raster" && platform::gdi::DocumentEventsEnabled()) {
+    setenv(platform::gdi::kNoDocumentEventsVariable, "1", 1);
+    fprintf(stderr, "printhost: --raster: the driver's document events are left out of this job\n");
   }
   DriverDevmode devmode;
   const bool built = BuildJobDevmode(printer, printerName, request.settings, &devmode, error);
