@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "advapi/registry.h"
 #include "kernel/ansi.h"
 #include "kernel/handles.h"
 #include "kernel/hostfs.h"
@@ -290,6 +291,8 @@ std::string g_root;        // the machine folder the hive was read for
 std::string g_loadedFrom;  // the registry file's resolved host path
 Stamp g_stamp;
 bool g_valid = false;
+// RegistryGeneration's number: moved on whenever g_hive is read again or may be changed.
+uint64_t g_generation = 1;
 // The folder of g_loadedFrom, held open so that the check of a read looks up one name instead of
 // walking the whole path; -1 when none. A folder that was removed or replaced makes the check
 // miss, and the read then resolves the path again.
@@ -329,6 +332,8 @@ Stamp LoadedStamp() {
 class Session {
  public:
   explicit Session(bool write) : guard_(g_lock), write_(write) {
+    // A change may follow: caches of what was read before no longer hold.
+    if (write) ++g_generation;
     std::string root = MachineRoot();
     if (!write && g_valid && g_root == root && g_stamp.exists && LoadedStamp() == g_stamp) {
       host_ = g_loadedFrom;
@@ -349,6 +354,7 @@ class Session {
     if (error_ != ERROR_SUCCESS) {
       // No usable place for the file (no config folder yet when reading): an empty registry.
       g_hive.Reset();
+      ++g_generation;
       g_loadedFrom.clear();
       g_valid = false;
       return;
@@ -379,6 +385,7 @@ class Session {
       g_loadedFrom = host;
       g_stamp = now;
       g_valid = true;
+      ++g_generation;
     }
   }
   ~Session() {
@@ -388,6 +395,7 @@ class Session {
   Session& operator=(const Session&) = delete;
 
   bool usable() const { return error_ == ERROR_SUCCESS; }
+  uint64_t generation() const { return g_generation; }
   LONG error() const { return static_cast<LONG>(error_ == ERROR_SUCCESS ? ERROR_SUCCESS : error_); }
 
   // Writes the hive back; on failure the process's copy is dropped so that it is read again.
@@ -396,6 +404,7 @@ class Session {
     DWORD err = ERROR_SUCCESS;
     if (!ReplaceFileContents(host_, SaveHive(g_hive), 0644, &err)) {
       g_valid = false;
+      ++g_generation;
       return static_cast<LONG>(err);
     }
     g_stamp = StampOf(host_);
@@ -550,6 +559,11 @@ LONG CopyValueData(DWORD type, const BYTE* data, DWORD size, std::vector<BYTE>* 
 }
 
 }  // namespace
+
+uint64_t RegistryGeneration() {
+  Session s(false);
+  return s.generation();
+}
 
 }  // namespace platform
 

@@ -4,10 +4,15 @@
 #include <fcntl.h>
 #include <string.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <errno.h>
 
+#include <mutex>
+#include <unordered_map>
+
+#include "advapi/registry.h"
 #include "kernel/hostfs.h"
 #include "kernel/machine.h"
 
@@ -68,6 +73,44 @@ std::u16string Join(std::u16string_view a, std::u16string_view b) {
 constexpr WORD kMinDevModeSize = offsetof(DEVMODEW, dmFields) + sizeof(DWORD);
 
 bool ValidDevModeSize(WORD size) { return size >= kMinDevModeSize && size <= sizeof(DEVMODEW); }
+
+// Printers and drivers as last read from the registry, as the spooler keeps them in memory: a job
+// asks for its printer and driver dozens of times, and each record is some twenty values. An entry
+// holds only under the registry generation it was read in (any change to the registry, by this
+// process or another, moves it on); names are kept upper-cased, as they are found case-blind.
+template <class Record>
+class RecordCache {
+ public:
+  bool Find(std::u16string_view name, uint64_t generation, Record* out) {
+    std::lock_guard<std::mutex> guard(lock_);
+    auto it = entries_.find(Upper(name));
+    if (it == entries_.end() || it->second.generation != generation) return false;
+    *out = it->second.record;
+    return true;
+  }
+  void Keep(std::u16string_view name, uint64_t generation, const Record& record) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_[Upper(name)] = Entry{generation, record};
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 64;
+  struct Entry {
+    uint64_t generation;
+    Record record;
+  };
+  static std::u16string Upper(std::u16string_view s) {
+    std::u16string out(s);
+    for (auto& c : out) c = UpperChar(c);
+    return out;
+  }
+  std::mutex lock_;
+  std::unordered_map<std::u16string, Entry> entries_;
+};
+
+RecordCache<PrinterRecord> g_printers;
+RecordCache<DriverRecord> g_drivers;
 
 }  // namespace
 
@@ -223,11 +266,50 @@ bool MakeFolder(std::u16string_view windowsPath) {
   return true;
 }
 
-SpoolerLock::SpoolerLock(bool exclusive) {
-  const char16_t* folder = u"C:\\Windows\\System32\\spool";
+namespace {
+
+// The spool folder of the machine last locked, held open: finding and making it costs a walk of
+// its path with every link check, and every spooler call takes the lock. The folder found again
+// at the same place (same device and inode) is the one opened; anything else finds it anew.
+struct SpoolFolder {
+  std::mutex lock;
+  std::string realRoot;
   std::string host;
-  if (!MakeFolder(folder) || ResolvePath(folder, PathUse::kTarget, &host) != ERROR_SUCCESS) return;
-  fd_ = OpenInMachine(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = -1;
+  dev_t dev = 0;
+  ino_t ino = 0;
+};
+SpoolFolder g_spoolFolder;
+
+// A descriptor of its own for one lock (flock locks belong to the open file, so two operations
+// of this process still exclude each other), or -1.
+int OpenSpoolFolder() {
+  const char16_t* folder = u"C:\\Windows\\System32\\spool";
+  const std::string realRoot = RealMachineRoot();
+  std::lock_guard<std::mutex> guard(g_spoolFolder.lock);
+  SpoolFolder& f = g_spoolFolder;
+  struct stat st;
+  if (f.fd >= 0 && f.realRoot == realRoot && stat(f.host.c_str(), &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino)
+    return openat(f.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f.fd >= 0) close(f.fd);
+  f.fd = -1;
+  std::string host;
+  if (!MakeFolder(folder) || ResolvePath(folder, PathUse::kTarget, &host) != ERROR_SUCCESS) return -1;
+  const int fd = OpenInMachine(host, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || fstat(fd, &st) != 0) return fd;
+  // An open file of its own, never locked: a duplicate of `fd` would share its lock and hold it.
+  f.fd = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  f.realRoot = realRoot;
+  f.host = host;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  return fd;
+}
+
+}  // namespace
+
+SpoolerLock::SpoolerLock(bool exclusive) {
+  fd_ = OpenSpoolFolder();
   if (fd_ < 0) return;
   while (flock(fd_, exclusive ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {}
 }
@@ -306,8 +388,9 @@ LONG CreatePrintersKey(Key* key) {
 
 // ---- printers ----
 
-bool ReadPrinter(std::u16string_view name, PrinterRecord* r) {
-  if (!ValidPrinterName(name)) return false;
+namespace {
+
+bool ReadPrinterValues(std::u16string_view name, PrinterRecord* r) {
   Key key;
   if (key.Open(HKEY_LOCAL_MACHINE, Join(kPrintersKey, name)) != ERROR_SUCCESS) return false;
   *r = PrinterRecord();
@@ -332,6 +415,18 @@ bool ReadPrinter(std::u16string_view name, PrinterRecord* r) {
   key.Dword(kTxTimeout, &r->txTimeout);
   // A stored device mode that does not hold together counts as none.
   if (!key.Binary(kDefaultDevMode, &r->devMode) || !CheckDevMode(&r->devMode)) r->devMode.clear();
+  return true;
+}
+
+}  // namespace
+
+bool ReadPrinter(std::u16string_view name, PrinterRecord* r) {
+  if (!ValidPrinterName(name)) return false;
+  const uint64_t before = RegistryGeneration();
+  if (g_printers.Find(name, before, r)) return true;
+  if (!ReadPrinterValues(name, r)) return false;
+  // Kept only when no change came between the reads of its values.
+  if (RegistryGeneration() == before) g_printers.Keep(name, before, *r);
   return true;
 }
 
@@ -465,8 +560,9 @@ DWORD WriteUserDevMode(std::u16string_view printer, const std::vector<BYTE>& dev
 
 // ---- drivers ----
 
-bool ReadDriver(std::u16string_view name, DriverRecord* r) {
-  if (!ValidDriverName(name)) return false;
+namespace {
+
+bool ReadDriverValues(std::u16string_view name, DriverRecord* r) {
   Key key;
   if (key.Open(HKEY_LOCAL_MACHINE, Join(kDriversKey, name)) != ERROR_SUCCESS) return false;
   *r = DriverRecord();
@@ -492,6 +588,17 @@ bool ReadDriver(std::u16string_view name, DriverRecord* r) {
   key.MultiString(kDependentFiles, &r->dependentFiles);
   key.String(kMonitor, &r->monitor);
   key.String(kDatatype, &r->datatype);
+  return true;
+}
+
+}  // namespace
+
+bool ReadDriver(std::u16string_view name, DriverRecord* r) {
+  if (!ValidDriverName(name)) return false;
+  const uint64_t before = RegistryGeneration();
+  if (g_drivers.Find(name, before, r)) return true;
+  if (!ReadDriverValues(name, r)) return false;
+  if (RegistryGeneration() == before) g_drivers.Keep(name, before, *r);
   return true;
 }
 
