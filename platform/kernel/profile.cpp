@@ -527,6 +527,19 @@ template <class Edit>
 BOOL Modify(LPCWSTR fileName, Edit edit) {
   std::u16string path = ProfileWindowsPath(fileName);
   std::lock_guard<std::mutex> guard(g_lock);
+  {
+    // A write that changes nothing in a file whose parse still stands (the driver writes back
+    // every setting it read) ends here, as it would below, without resolving the path again and
+    // locking its folder: the file is neither read nor written either way. A read-only file
+    // still refuses it.
+    struct stat st;
+    const std::string key = CacheKey(path);
+    if (auto cached = FreshFromCache(key, &st)) {
+      const std::string host = g_cache.at(key).host;
+      Lines scratch = cached->lines;
+      if ((st.st_mode & S_IWUSR) && access(host.c_str(), W_OK) == 0 && !edit(*cached, &scratch)) return TRUE;
+    }
+  }
   std::string host;
   DWORD err = ResolvePath(path, PathUse::kTarget, &host);
   if (err != ERROR_SUCCESS) {
