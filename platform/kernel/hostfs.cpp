@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <linux/openat2.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -43,8 +45,24 @@ bool HasInvalidNameChar(std::u16string_view path) {
   return false;
 }
 
+// realpath's answer (empty with errno when there is none). The kernel resolves the whole path in
+// one open and names what it found: three calls where realpath looks at every component of the
+// path in turn with a call of its own. realpath itself answers where that cannot be used (no
+// /proc, an entry removed meanwhile).
 std::string RealPathOf(const std::string& path) {
   char buf[PATH_MAX];
+  const int fd = open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return std::string();
+  char link[32];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, buf, sizeof buf - 1);
+  close(fd);
+  if (n > 0 && static_cast<size_t>(n) < sizeof buf - 1 && buf[0] == '/') {
+    buf[n] = 0;
+    static constexpr char kDeleted[] = " (deleted)";
+    const size_t k = sizeof kDeleted - 1;
+    if (!(static_cast<size_t>(n) >= k && memcmp(buf + n - k, kDeleted, k) == 0)) return std::string(buf, static_cast<size_t>(n));
+  }
   if (!realpath(path.c_str(), buf)) return std::string();
   return buf;
 }

@@ -214,6 +214,22 @@ bool MapWindowsPath(std::u16string_view path, std::string* host) {
   std::u16string norm;
   if (!NormaliseWindowsPath(path, &norm)) return false;
   std::string out = MachineRoot();
+  {
+    // Spelled as it is on disk all the way down (as nearly every path the driver uses is): one
+    // look at the whole path instead of one per component.
+    std::string exact = out;
+    for (size_t i = 3; i < norm.size();) {
+      size_t j = norm.find(u'\\', i);
+      if (j == std::u16string::npos) j = norm.size();
+      exact += "/" + Utf16ToUtf8(norm.substr(i, j - i));
+      i = j + 1;
+    }
+    struct stat st;
+    if (exact.size() > out.size() && lstat(exact.c_str(), &st) == 0) {
+      *host = exact;
+      return true;
+    }
+  }
   bool exists = true;
   size_t i = 3;
   while (i < norm.size()) {
