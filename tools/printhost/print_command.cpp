@@ -149,7 +149,6 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   }
   DriverDevmode devmode;
   const bool built = BuildJobDevmode(printer, printerName, request.settings, &devmode, error);
-  const bool sendJobData = built && !InterfaceSendsJobData(printer);
   ClosePrinter(printer);
   if (!built) return false;
 
@@ -182,6 +181,16 @@ bool RunPrint(const HostLayout& layout, const PrintRequest& request, std::string
   if (!dc) {
     *error = ErrorText("cannot create a device context for the printer \"" + printerText + "\"");
     return false;
+  }
+  // Asked once the DC is made: its document events hold the interface library loaded, so that the
+  // look at its exports does not load (and relocate) it once more.
+  bool sendJobData = true;
+  {
+    HANDLE again = nullptr;
+    if (OpenPrinterW(printerName.data(), &again, nullptr)) {
+      sendJobData = !InterfaceSendsJobData(again);
+      ClosePrinter(again);
+    }
   }
   const std::u16string title = !request.title.empty() ? request.title
                                : request.testPage        ? u"printhost test page"
