@@ -143,7 +143,58 @@ int CompareLevel(const Key& a, const Key& b, Get get) {
   return Order(static_cast<unsigned>(a.weights.size() > n), static_cast<unsigned>(b.weights.size() > n));
 }
 
+// WeighChar of the ASCII characters, worked out once: the driver sorts and matches tables of
+// ASCII names with thousands of comparisons.
+Weight WeighFast(WCHAR c, bool wordSort) {
+  struct Table {
+    Weight w[2][0x80];
+    Table() {
+      for (int sort = 0; sort < 2; ++sort)
+        for (WCHAR c = 0; c < 0x80; ++c) w[sort][c] = WeighChar(c, sort != 0);
+    }
+  };
+  static const Table table;
+  return c < 0x80 ? table.w[wordSort ? 1 : 0][c] : WeighChar(c, wordSort);
+}
+
+// The first level alone, character by character, without building the keys: it decides nearly
+// every comparison, and only texts equal on it go on to the keys. *decided is false then.
+int CompareFirstLevel(const WCHAR* s1, size_t n1, const WCHAR* s2, size_t n2, DWORD flags, bool* decided) {
+  const bool wordSort = !(flags & SORT_STRINGSORT);
+  const bool ignoreSymbols = (flags & NORM_IGNORESYMBOLS) != 0;
+  // The next character of a text that weighs on the first level (its weight in *w), or n.
+  auto next = [&](const WCHAR* s, size_t n, size_t i, Weight* w) {
+    for (; i < n; ++i) {
+      *w = WeighFast(s[i], wordSort);
+      if (w->group == kIgnored || w->group == kSpecial || (w->group == kSymbol && ignoreSymbols)) continue;
+      return i;
+    }
+    return n;
+  };
+  size_t i = 0, j = 0;
+  for (;;) {
+    Weight a{}, b{};
+    i = next(s1, n1, i, &a);
+    j = next(s2, n2, j, &b);
+    const bool endA = i == n1, endB = j == n2;
+    if (endA || endB) {
+      *decided = endA != endB;
+      return Order(static_cast<unsigned>(!endA), static_cast<unsigned>(!endB));
+    }
+    const int r = Order((static_cast<unsigned>(a.group) << 16) | a.primary, (static_cast<unsigned>(b.group) << 16) | b.primary);
+    if (r) {
+      *decided = true;
+      return r;
+    }
+    ++i;
+    ++j;
+  }
+}
+
 int Compare(const WCHAR* s1, size_t n1, const WCHAR* s2, size_t n2, DWORD flags) {
+  bool decided = false;
+  const int first = CompareFirstLevel(s1, n1, s2, n2, flags, &decided);
+  if (decided) return first < 0 ? CSTR_LESS_THAN : CSTR_GREATER_THAN;
   Key a = MakeKey(s1, n1, flags);
   Key b = MakeKey(s2, n2, flags);
   int r = CompareLevel(a, b, [](const Weight& w) { return (static_cast<unsigned>(w.group) << 16) | w.primary; });
