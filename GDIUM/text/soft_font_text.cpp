@@ -243,6 +243,8 @@ void SelectBitmapSoftFont(RenderDevice* device, STROBJ* string, DownloadedFont* 
   HpglPrintf(device, "SD1,%d,2,%d,7,%d;", static_cast<LONG>(v), 1L, id);  // label font: symbol set, proportional, typeface
   HpglPrintf(device, "FI%d;", id);                                          // label font: the soft font by id
   RememberSelection(device, v, kSelectOmitted, kSelectOmitted, kSelectOmitted, id);
+  // The same font for PCL text.
+  SetHpglMode(device, kPclContext);  // return to PCL (ESC%0A)
   SelectSymbolSet(device, v);
   WritePclCommand(device, kPrefixFontSelect, 'p', "1", FALSE);  // proportional spacing
   WritePclNumber(device, kPrefixFontSelect, 't', id, TRUE);     // typeface: the soft font's
@@ -261,6 +263,8 @@ void SelectOutlineSoftFont(RenderDevice* device, FONTOBJ* font, STROBJ* string, 
   HpglPrintf(device, "FI%d;", id);                                          // label font: the soft font by id
   HpglPrintf(device, "SD4,%f,5,%d,6,%d;", height, style, weight);          // label font: height, style, weight
   RememberSelection(device, v, height, style, weight, id);
+  // The same font for PCL text.
+  SetHpglMode(device, kPclContext);  // return to PCL (ESC%0A)
   SelectSymbolSet(device, v);
   WritePclCommand(device, kPrefixFontSelect, 'p', "1", FALSE);  // proportional spacing
   WritePclNumber(device, kPrefixFontSelect, 't', id, FALSE);    // typeface: the soft font's (group left open)

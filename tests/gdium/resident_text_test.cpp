@@ -180,6 +180,28 @@ TEST_F(ResidentTextTest, PassThroughOnlyForDeviceFonts) {
   EXPECT_EQ(ShowBytes(device_.Take()), "");
 }
 
+// The font a resident string prints in is selected for PCL text in PCL, after its HP-GL/2 "SD":
+// a printer ignores PCL escapes inside HP-GL/2, and the PCL text would print in the font before.
+TEST_F(ResidentTextTest, PclTextFontIsSelectedInPcl) {
+  std::vector<GLYPHPOS> glyphs(2);
+  StringObject string(glyphs, u"ab", 1252, SO_HORIZONTAL, RECTL{100, 100, 1000, 300});
+  GlyphRunState state{};
+  state.fontIndex = 1;
+  state.metricsIndex = 1;
+  GetTextStringState(device_.get())->currentDeviceFont = &entry_;
+  GetTextStringState(device_.get())->fontHeight = 12 << 8;
+  EXPECT_EQ(SelectResidentFont(device_.get(), &font_, string.Object(), &state), 1);
+  EXPECT_EQ(Run(u"ab"), 2u);
+  const auto tokens = testing_support::TokenizeStream(device_.Take());
+  const size_t select = testing_support::FindPcl(tokens, "ESC(s", 'T');
+  ASSERT_NE(select, std::string::npos);
+  EXPECT_EQ(tokens[select].context, testing_support::StreamContext::kPcl);
+  size_t sd = 0;
+  while (sd < tokens.size() && tokens[sd].mnemonic != "SD") ++sd;
+  EXPECT_LT(sd, select);  // the label font first
+  for (const auto& shown : testing_support::PclFontCommandsInHpgl(tokens)) ADD_FAILURE() << shown;
+}
+
 // Label direction from the font transform: along x "DI;" (sent once, then cached), a quarter
 // turn "DI0,1;", upside down "DI-1,0;", 45 degrees both components in 24.8 fixed point.
 TEST_F(ResidentTextTest, LabelDirectionFromTheTransform) {

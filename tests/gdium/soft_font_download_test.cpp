@@ -175,6 +175,26 @@ TEST_F(SoftFontDownloadTest, BitmapFontCarriesFreeTypesGlyphImages) {
   }
 }
 
+// Bitmap and outline soft fonts alike are selected for PCL text in PCL, after the label font's
+// SD and FI: a printer ignores PCL escapes inside HP-GL/2, and the glyphs sent as PCL text would
+// print in the font selected before.
+TEST_F(SoftFontDownloadTest, PclTextFontIsSelectedInPcl) {
+  for (SHORT ttOption : {SHORT(0), SHORT(4)}) {
+    TestDevice device;
+    device->devmode.Public.dmTTOption = ttOption;
+    GetTextCaches(device.get())->pclTextAllowed = 1;
+    TestFont font({.path = kDejaVuSans, .pixels = 50});
+    ASSERT_NE(font.face(), nullptr);
+    TestString string(font, u"Hello");
+    EXPECT_TRUE(PrintDownloaded(device, font, string)) << ttOption;
+    const auto tokens = TokenizeStream(device.Output());
+    const size_t select = testing_support::FindPcl(tokens, "ESC(", 'X');
+    ASSERT_NE(select, std::string::npos) << ttOption;
+    EXPECT_EQ(tokens[select].context, testing_support::StreamContext::kPcl) << ttOption;
+    for (const auto& shown : testing_support::PclFontCommandsInHpgl(tokens)) ADD_FAILURE() << ttOption << ": " << shown;
+  }
+}
+
 // A glyph image whose data pass one block goes in a first block of exactly 32767 bytes and
 // continuation blocks that join into the same picture. A checkerboard's runs are all 1 pixel
 // long: its class 2 data (one byte a run) still fit the buffer and go as they are.

@@ -460,6 +460,17 @@ std::vector<std::string> BrokenTokens(const std::vector<StreamToken>& tokens) {
   return shown;
 }
 
+std::vector<std::string> PclFontCommandsInHpgl(const std::vector<StreamToken>& tokens) {
+  static const std::string_view kFontPrefixes[] = {"\x1b(", "\x1b(s", "\x1b)", "\x1b)s", "\x1b*c"};
+  std::vector<std::string> shown;
+  for (const StreamToken& t : tokens) {
+    if (t.kind != TokenKind::kPcl || t.context != StreamContext::kHpgl) continue;
+    for (std::string_view prefix : kFontPrefixes)
+      if (t.prefix == prefix) shown.push_back(RenderToken(t));
+  }
+  return shown;
+}
+
 std::vector<std::string> JobHeaderLines(const std::vector<StreamToken>& tokens) {
   std::vector<std::string> lines;
   size_t i = 0;

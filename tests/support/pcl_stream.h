@@ -98,6 +98,11 @@ size_t FindPcl(const std::vector<StreamToken>& tokens, std::string_view shownPre
 size_t CountTokens(const std::vector<StreamToken>& tokens, std::string_view shown);
 // The rendered forms of the tokens marked broken (empty for a well-formed stream).
 std::vector<std::string> BrokenTokens(const std::vector<StreamToken>& tokens);
+// The rendered forms of the PCL font commands (ESC( and ESC(s primary font selection, ESC) and
+// ESC)s secondary font and font header, ESC*c font id and character code) read while the stream
+// was in HP-GL/2. A printer ignores PCL escapes there, so PCL text after them prints in the
+// font selected before (empty for a stream that selects its fonts in PCL).
+std::vector<std::string> PclFontCommandsInHpgl(const std::vector<StreamToken>& tokens);
 
 // The PJL lines of a job header: those after the job's first UEL up to and including
 // "@PJL ENTER LANGUAGE=PCL" (all of them when that line is missing).
