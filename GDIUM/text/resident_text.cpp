@@ -371,8 +371,8 @@ BOOL WritePassThroughText(RenderDevice* device, ULONG n, const WCHAR* characters
   }
   const DeviceFontEntry* entry = ActiveFontEntry(device, state->fontIndex);
   const bool framed = entry != NULL && (entry->style & DEVICE_FONT_STYLE_FRAMED) != 0;
-  if (framed) WritePclUnsigned(device, kPrefixFramedData, 'w', n + 1, TRUE);  // framed data: n + 1 bytes follow
   SetHpglMode(device, kPclContext);  // return to PCL (ESC%0A)
+  if (framed) WritePclUnsigned(device, kPrefixFramedData, 'w', n + 1, TRUE);  // framed data: n + 1 bytes follow
   Put(device, bytes, n);  // the font's bytes, as they are
   if (framed) Put(device, "@", 1);  // end of the framed data
   GlobalFree(bytes);

@@ -16,6 +16,7 @@
 #include "engine/path.h"
 #include "engine/text_objects.h"
 #include "model/device_font.h"
+#include "output/command_writers.h"
 #include "record/page_text_state.h"
 #include "record/text_string_state.h"
 #include "render_device_fixture.h"
@@ -173,6 +174,12 @@ TEST_F(ResidentTextTest, PassThroughOnlyForDeviceFonts) {
   entry_.style = kPassThrough | kFramedPassThrough;
   EXPECT_EQ(Run(u"ab"), 2u);
   EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b/b3Wab@"));
+  // From HP-GL/2 the output returns to PCL before the frame's header, or the printer would not
+  // read the header and would print the frame's bytes as text.
+  HpglPrintf(device_.get(), "PU;");
+  device_.Take();
+  EXPECT_EQ(Run(u"ab"), 2u);
+  EXPECT_EQ(ShowBytes(device_.Take()), ShowBytes("\x1b%0A\x1b/b3Wab@"));
 
   font_.flFontType = FO_TYPE_TRUETYPE;
   entry_.style = kPassThrough;
