@@ -252,9 +252,13 @@ void DrawProtectInfoStamp(HDC hdc, const ProtectInfoBlock* block, int resolution
       placement.lStructSize = sizeof(placement);
       placement.lpGlyphs = glyphs;
       placement.nGlyphs = kStampGlyphs;
-      GetCharacterPlacementW(hdc, block->text, length, 0, &placement, 0);
+      // Without the glyphs of the text there is nothing to stamp: the glyph list would stay as
+      // allocated, zeros that print as missing-glyph boxes.
+      const DWORD placed = GetCharacterPlacementW(hdc, block->text, length, 0, &placement, 0);
       int count = 0;
-      if (layout.tiled) {
+      if (placed == 0 || placement.nGlyphs == 0) {
+        count = 0;
+      } else if (layout.tiled) {
         count = TiledStampPoints(&layout, page.width, page.height, copies, kMaxStampCopies);
       } else {
         copies[0].x = layout.drawX;
