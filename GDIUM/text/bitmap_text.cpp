@@ -10,6 +10,7 @@
 #include "record/page_text_state.h"
 #include "record/render_device.h"
 #include "record/text_string_state.h"
+#include "text/soft_font_header.h"
 #include "vector/blit_dispatch.h"
 #include "vector/brush_fills.h"
 #include "vector/path_writers.h"
@@ -27,8 +28,6 @@ constexpr BOOL kEnumError = static_cast<BOOL>(0xFFFFFFFF);
 // destination size.
 constexpr LONG kStartAtCursor = 1;
 constexpr LONG kStartScaled = 3;
-// resolutionFlags bit: at 1200 dpi, glyphs are made at 600 dpi.
-constexpr SHORT kResolutionHalfGlyphs = 0x1;
 constexpr LONG kNoZoom = 1000;
 // Clip rectangles taken from the clip at a time.
 constexpr ULONG kTextClipBatch = 50;
@@ -290,7 +289,7 @@ int SendTextBitmap(SURFOBJ* surface, SURFOBJ* textSurface, const RECTL* box, DWO
     if (height <= 0 || width <= 0) return 1;  // nothing of the box is left at this zoom
     SetDestinationSize(device, ClampToLong(height), ClampToLong(width));  // the zoomed size
     mode = kStartScaled;
-  } else if (device->devmode.Public.dmYResolution == 1200 && (device->resolutionFlags & kResolutionHalfGlyphs) != 0) {
+  } else if (SoftFontHalfSizeGlyphs(device)) {
     // The size of the image at 1200 dpi.
     SetDestinationSize(device, ClampToLong(static_cast<LONGLONG>(h) * 7200 / 1200),
                        ClampToLong(static_cast<LONGLONG>(w) * 7200 / 1200));

@@ -78,7 +78,8 @@ struct SoftFontHeaderValues {
 // The resolution of bitmap glyphs and soft-font resolutions: the job's, but 600 at 1200 dpi when
 // the resolution row asks for glyphs at half size.
 LONG SoftFontResolution(const RenderDevice* device);
-// TRUE at 1200 dpi with glyphs built at 600 dpi (every second row and pixel).
+// TRUE at 1200 dpi with glyphs built at 600 dpi (every second row and pixel), for soft fonts and
+// for text printed as bitmaps alike; never when the job's resolution row is unknown (-1).
 BOOL SoftFontHalfSizeGlyphs(const RenderDevice* device);
 
 // Fills the descriptor of the header: 68 bytes of format 20, or the first 72 bytes of formats 15

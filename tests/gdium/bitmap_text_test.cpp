@@ -516,6 +516,7 @@ TEST(BitmapText, DestinationSizeFollowsZoomAndHalfResolutionGlyphs) {
       {"600 dpi", 600, 0, 0, 1000, nullptr, "\x1B*r40t120s1A"},
       {"1200 dpi, 600-dpi glyphs", 1200, 1, 0, 1000, "\x1B*t24.0v72.0H", "\x1B*r40t120s3A"},
       {"1200 dpi", 1200, 0, 0, 1000, nullptr, "\x1B*r40t120s1A"},
+      {"1200 dpi, mode flags unknown", 1200, -1, 0, 1000, nullptr, "\x1B*r40t120s1A"},
       {"zoom 50%", 600, 0, kDetailPageZoom, 500, "\x1B*t24.0v72.0H", "\x1B*r40t120s3A"},
       {"zoom 71%", 600, 0, kDetailPageZoom, 710, "\x1B*t34.0v102.2H", "\x1B*r40t120s3A"},
   };
