@@ -2,7 +2,9 @@
 // sunken frame, and the hidden test popup with which the drawing can be tried by hand.
 #include "controls/layout_preview.h"
 
+#include "controls/booklet_drawing.h"
 #include "controls/nup_drawing.h"
+#include "controls/poster_drawing.h"
 
 namespace {
 
@@ -144,9 +146,14 @@ void PaintLayoutPreview(HWND hWnd) {
       case LP_MODE_PAGES_PER_SHEET:
         DrawPagesPerSheet(hWnd, dc, s, &pens);
         break;
+      case LP_MODE_BOOKLET:
+        DrawBooklet(hWnd, dc, s, &pens);
+        break;
+      case LP_MODE_POSTER:
+        DrawPoster(hWnd, dc, s, &pens);
+        break;
       default:
-        // The booklet and poster drawings are not part of the driver yet; they, and any other
-        // mode, leave the frame alone.
+        // Any other mode leaves the frame alone.
         break;
     }
 

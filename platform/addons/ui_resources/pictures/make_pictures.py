@@ -4,6 +4,7 @@
 The pictures are kept in the source tree beside this script (it is run by hand when a picture
 changes, not by the build):
   page_first_color.bmp ... page_other_mono_land.bmp   the layout preview's page pictures
+  booklet_342.bmp ... booklet_379.bmp                 the booklet's slanted page pictures
   duplex_none.bmp, duplex_long.bmp, duplex_short.bmp  the Setup page's duplex pictures
   web_link.bmp                                        the pages' web-link picture
   warning.bmp                                         the conflict dialog's warning picture
@@ -96,6 +97,35 @@ def page(width, height, first):
     return p
 
 
+def slanted(width, height, vertical, near, first, landscape, two):
+    """A page as one half of an opened booklet shows it: the half falls away from the spine, so
+    its outer edge lies back along the spine by about a fifth of the picture (a third for the
+    pictures of two pages on a half, which are half as long along it). `vertical`: the spine runs
+    down the booklet (the picture's across axis is x); `near`: the half before the spine (left or
+    upper), whose outer edge is at the picture's start; `two`: one of two pages on a half.
+    White around the page."""
+    along, across = (height, width) if vertical else (width, height)
+    # The page picture along and across the spine, upright or turned as the booklet's pages are.
+    w, h = (60, 42) if landscape else (42, 60)
+    source = page(w, h, first)
+    out = Picture(width, height, WHITE)
+    t = 0.34 if two else 0.2
+    for y in range(height):
+        for x in range(width):
+            a, c = (y, x) if vertical else (x, y)
+            u = (c + 0.5) / across
+            shift = t * (u if near else 1 - u)
+            v = ((a + 0.5) / along - shift) / (1 - t)
+            if not 0 <= v < 1:
+                continue
+            if vertical:
+                sx, sy = int(u * w), int(v * h)
+            else:
+                sx, sy = int(v * w), int(u * h)
+            out.pixels[y][x] = source.pixels[sy][sx]
+    return out
+
+
 def sheet(p, x, y, w, h, colour):
     p.box(x, y, x + w, y + h, WHITE)
     p.frame(x, y, x + w, y + h, BLACK)
@@ -162,6 +192,21 @@ def main():
             w, h = landscape if land else portrait
             pictures[f"page_{name}_color{suffix}"] = page(w, h, first)
             pictures[f"page_{name}_mono{suffix}"] = page(w, h, first).mono()
+    # The booklet's pages: (colour id, picture size, spine vertical, near half, first page,
+    # landscape pages); the monochrome picture of each is id + 10.
+    booklet = [
+        (342, (40, 80), True, True, True, False), (343, (40, 80), True, False, True, False),
+        (362, (40, 80), True, True, False, False), (363, (40, 80), True, False, False, False),
+        (346, (80, 40), False, True, True, True), (367, (80, 40), False, False, False, True),
+        (344, (50, 40), False, True, True, False), (364, (50, 40), False, True, False, False),
+        (365, (50, 40), False, False, False, False),
+        (348, (40, 50), True, True, True, True), (349, (40, 50), True, False, True, True),
+        (368, (40, 50), True, True, False, True), (369, (40, 50), True, False, False, True),
+    ]
+    for ident, (w, h), vertical, near, first, land in booklet:
+        two = ident in (344, 364, 365, 348, 349, 368, 369)
+        pictures[f"booklet_{ident}"] = slanted(w, h, vertical, near, first, land, two)
+        pictures[f"booklet_{ident + 10}"] = slanted(w, h, vertical, near, first, land, two).mono()
     for kind in ("none", "long", "short"):
         pictures[f"duplex_{kind}"] = duplex(kind)
     pictures["web_link"] = web_link()
