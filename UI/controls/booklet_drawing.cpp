@@ -108,7 +108,7 @@ struct Spread {
 // A point given along and across the spine, on the control.
 POINT Map(const Spread& sp, int along, int across) { return sp.vertical ? Pt(across, along) : Pt(along, across); }
 
-// Step 1 and 2: the spread's size, the picture inset, the binding margin and the fold angle.
+// The spread's size, the picture inset, the binding margin and the fold angle.
 // FALSE while a size it needs is not set or the control has no room for a spread.
 BOOL MeasureSpread(const LayoutPreviewState* s, int bookletCase, int clientWidth, int clientHeight, Spread* out) {
   const BOOL vertical = bookletCase == BOOKLET_PORTRAIT || bookletCase == BOOKLET_LANDSCAPE_OTHER;
@@ -183,7 +183,7 @@ BOOL MeasureSpread(const LayoutPreviewState* s, int bookletCase, int clientWidth
   return TRUE;
 }
 
-// Step 3: the stack and the front sheet's origin, centred with the slant. FALSE without sheets.
+// The stack and the front sheet's origin, centred with the slant. FALSE without sheets.
 BOOL PlaceStack(const LayoutPreviewState* s, Spread* sp) {
   if (s->bookletChoice == kStackOfAll) {
     sp->sheets = kStackOfAllSheets;
@@ -215,7 +215,7 @@ void SheetOutline(const Spread& sp, int shift, POINT points[7]) {
   for (int i = 0; i < 7; ++i) points[i].x += shift, points[i].y += shift;
 }
 
-// Step 4: the sheets from the back to the front; the backmost one casts a shadow one pixel
+// The sheets from the back to the front; the backmost one casts a shadow one pixel
 // outside its far edges.
 void DrawSheets(HDC dc, const LayoutPreviewState* s, const Spread& sp, const LayoutPreviewPens* pens) {
   SelectObject(dc, GetStockObject(WHITE_BRUSH));
@@ -254,7 +254,7 @@ RECT PictureRect(const Spread& sp, int along0, int along1, int across0, int acro
   return r;
 }
 
-// Step 5: the page pictures over the front sheet, darkening it (their white leaves it alone).
+// The page pictures over the front sheet, darkening it (their white leaves it alone).
 void DrawPictures(HDC dc, const LayoutPreviewState* s, int bookletCase, const Spread& sp) {
   const BookletPictures* row = NULL;
   const SHORT bit1 = s->bookletBit1 != 0 ? 1 : 0;
@@ -315,7 +315,7 @@ void DrawPictures(HDC dc, const LayoutPreviewState* s, int bookletCase, const Sp
   DeleteDC(pictureDc);
 }
 
-// Step 6: the middle fold that divides each half into its two pages.
+// The middle fold that divides each half into its two pages.
 void DrawMiddleFold(HDC dc, const Spread& sp, const LayoutPreviewPens* pens) {
   const int h = sp.across / 2, hc = TimesCos(h, sp.angle), hs = TimesSin(h, sp.angle);
   const int middle = sp.along0 + sp.along / 2, spine = sp.across0 + h;
@@ -324,7 +324,7 @@ void DrawMiddleFold(HDC dc, const Spread& sp, const LayoutPreviewPens* pens) {
   Polyline(dc, line, 3);
 }
 
-// Step 7: the binding band along the spine, falling away with the halves.
+// The binding band along the spine, falling away with the halves.
 void DrawBindingBand(HDC dc, const Spread& sp, const LayoutPreviewPens* pens) {
   const int reach = sp.inset + sp.binding;
   const int w = TimesCos(reach, sp.angle), sb = TimesSin(reach, sp.angle);
@@ -337,7 +337,7 @@ void DrawBindingBand(HDC dc, const Spread& sp, const LayoutPreviewPens* pens) {
   Polygon(dc, band, 7);
 }
 
-// Steps 8 and 9: the spine, and with saddle stitching two stitches on it.
+// The spine, and with saddle stitching two stitches on it.
 void DrawSpine(HDC dc, const LayoutPreviewState* s, const Spread& sp, const LayoutPreviewPens* pens) {
   const int spine = sp.across0 + sp.across / 2;
   const int end = sp.along0 + (sp.vertical ? sp.along - 1 : sp.along);
@@ -361,7 +361,7 @@ void DrawSpine(HDC dc, const LayoutPreviewState* s, const Spread& sp, const Layo
   }
 }
 
-// Step 10: the reading arrow through the pages' middles, a dot at its start and a head at its
+// The reading arrow through the pages' middles, a dot at its start and a head at its
 // end, masked into the picture beneath.
 void DrawReadingArrow(HDC dc, const LayoutPreviewState* s, int bookletCase, const Spread& sp) {
   const int h = sp.across / 2, hc = TimesCos(h, sp.angle), hs = TimesSin(h, sp.angle);

@@ -50,7 +50,7 @@ struct PosterGeometry {
   int docWidth, docLength;   // the document page after shrinking, 0.1 mm
 };
 
-// Steps 1 to 5: the poster's extent, shrunk to the largest paper and scaled to the control.
+// The poster's extent, shrunk to the largest paper and scaled to the control.
 // FALSE while a size it needs is not set or the control has no room for a poster.
 BOOL MeasurePoster(const LayoutPreviewState* s, const RECT& client, PosterGeometry* g) {
   g->clientWidth = client.right - client.left;
@@ -119,7 +119,7 @@ BOOL MeasurePoster(const LayoutPreviewState* s, const RECT& client, PosterGeomet
   return TRUE;
 }
 
-// Step 6: the document picture fitted into the poster, widened across the joints by the
+// The document picture fitted into the poster, widened across the joints by the
 // overlap. FALSE without a document size.
 BOOL PlacePicture(const LayoutPreviewState* s, const PosterGeometry& g, RECT* picture) {
   const int dw = g.docWidth * 100 / g.scale, dh = g.docLength * 100 / g.scale;
@@ -177,7 +177,7 @@ void DrawDocumentPicture(HDC dc, const LayoutPreviewState* s, const RECT& r) {
 int JointX(const PosterGeometry& g, int k, int columns) { return g.left + k * g.C / columns; }
 int JointY(const PosterGeometry& g, int k, int rows) { return g.top + k * g.D / rows; }
 
-// Step 7: a light band around each joint where the tiles overlap, masked into the picture.
+// A light band around each joint where the tiles overlap, masked into the picture.
 void DrawOverlapBands(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g, const LayoutPreviewPens* pens) {
   const LONGLONG scaleShrink = (LONGLONG)g.scale * g.shrink;
   if (scaleShrink <= 0) return;
@@ -204,7 +204,7 @@ void DrawOverlapBands(HDC dc, const LayoutPreviewState* s, const PosterGeometry&
   SelectObject(dc, previousBrush);
 }
 
-// Step 8: a square mark wherever an inner joint meets a grid line or the poster's edge.
+// A square mark wherever an inner joint meets a grid line or the poster's edge.
 void DrawJointMarks(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g) {
   const int columns = s->posterColumns, rows = s->posterRows, m = kMarkHalf;
   if (Joined(columns) && rows > 0)
@@ -221,7 +221,7 @@ void DrawJointMarks(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g
       }
 }
 
-// Step 9: the joints, a black bar with a light line in its middle.
+// The joints, a black bar with a light line in its middle.
 void DrawJoints(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g, const LayoutPreviewPens* pens) {
   const int columns = s->posterColumns, rows = s->posterRows, b = kBarHalf;
   for (int pass = 0; pass < 2; ++pass) {
@@ -242,7 +242,7 @@ void DrawJoints(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g, co
   }
 }
 
-// Step 10: the red outline just inside the document picture.
+// The red outline just inside the document picture.
 void DrawPictureOutline(HDC dc, const RECT& r) {
   HPEN red = CreatePen(PS_SOLID, 1, kOutlineColor);
   if (red == NULL) return;
@@ -269,7 +269,7 @@ void ArrowStops(int start, int size, int count, int* first, int* last) {
   }
 }
 
-// Step 11: the printing order, across the first row of tiles and back to the last row.
+// The printing order, across the first row of tiles and back to the last row.
 void DrawOrderArrow(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g) {
   if (s->posterColumns == 1 && s->posterRows == 1) return;
   int x1, x2, y1, y2;
