@@ -39,6 +39,7 @@ constexpr DWORD kJobRasterBanded = 0x10;         // the raster surface is banded
 constexpr DWORD kJobRasterStartPending = 0x20;   // the raster job start is still to be written
 constexpr DWORD kJobMergeDrawing = 0x80;         // a page watermark is being drawn into the page
 constexpr DWORD kJobBandBufferHanded = 0x100;    // the band buffer went to the new device at reset
+constexpr DWORD kJobOutputSuppressed = 0x200;    // output suppressed: drawing entries succeed without drawing
 constexpr DWORD kJobSheetRotation = 0x400;       // a sheet rotation is in force (continued sheet)
 constexpr DWORD kJobPaperResend = 0x800;         // paper size and source must be sent again
 constexpr DWORD kJobResolutionChanged = 0x1000;  // the resolution changed at ResetPDEV

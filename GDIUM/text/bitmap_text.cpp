@@ -17,8 +17,6 @@
 
 namespace {
 
-// jobFlags2 bit: a black text colour is to be overprinted (read by the resident-font route).
-constexpr DWORD kJob2BlackTextOverprint = 0x40000;
 // OverPrint bit and print quality under which black text is overprinted.
 constexpr WORD kOverPrintText = 0x1;
 constexpr SHORT kDraftPrintQuality = -4;
@@ -199,7 +197,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   if (opaque != NULL && opaqueBrush != NULL && printed == 0) {
     if (fore != NULL && fore->iSolidColor == 0 &&
         ((priv.OverPrint & kOverPrintText) != 0 || device->devmode.Public.dmPrintQuality == kDraftPrintQuality))
-      device->jobFlags2 |= kJob2BlackTextOverprint;
+      device->jobFlags2 |= kJob2BlackOverprintPending;
     RECTL rect = *opaque;
     // The opaque rectangle: a fill in the opaque brush's colour.
     if (!DoBitBlt(pso, NULL, NULL, pco, NULL, &rect, NULL, NULL, opaqueBrush, origin, Rop4OfMix(mix))) return FALSE;

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr DWORD kJobSkipOutput = 0x200;  // jobFlags: the job's output is skipped
-
 constexpr char kPrefixFontControl[] = "\x1b*c";  // ESC*c: font id, character code, font control
 constexpr char kPrefixSymbolSet[] = "\x1b(";     // ESC(: primary symbol set, primary font by id
 constexpr char kPrefixFontSelect[] = "\x1b(s";   // ESC(s: primary font characteristics
@@ -413,7 +411,7 @@ BOOL TextOutDownloadedFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   if (pso == nullptr || pstro == nullptr || pfo == nullptr) return FALSE;
   RenderDevice* device = reinterpret_cast<RenderDevice*>(pso->dhpdev);
   if (!IsValidRenderDevice(device) || (device->jobFlags & kJobWriteFailed) != 0) return FALSE;
-  if ((device->jobFlags & kJobSkipOutput) != 0) return TRUE;
+  if ((device->jobFlags & kJobOutputSuppressed) != 0) return TRUE;
   if ((device->jobFlags & kJobMergeDrawing) != 0) return FALSE;
   TextStringState* text = Text(device);
 
@@ -424,7 +422,7 @@ BOOL TextOutDownloadedFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
     if ((pfo->flFontType & FO_TYPE_TRUETYPE) == 0) return FALSE;
     outline = (pstro->flAccel & SO_GLYPHINDEX_TEXTOUT) != 0 ? 0 : 1;
   }
-  const bool driverZoom = (dm.Private.DetailFlags & 0x1) != 0 && device->zoom != 1000;
+  const bool driverZoom = (dm.Private.DetailFlags & kDetailPageZoom) != 0 && device->zoom != 1000;
   if (driverZoom) outline = 1;
   text->outlineFontMode = outline;
   if (outline == 1 && TransformNeedsBitmap(device, pfo, pstro) == 1) {
