@@ -666,6 +666,52 @@ TEST_F(LayoutBookletPoster, PosterOutlineAndTileSize) {
   Picture(Control(0)).Keep("poster_a4_a3");
 }
 
+// The extent of the red outline: its leftmost, topmost, rightmost and bottom pixels.
+RECT RedExtent(const Picture& p) {
+  RECT r{kSide, kSide, -1, -1};
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x)
+      if (p.At(x, y) == kRed) r.left = std::min<LONG>(r.left, x), r.right = std::max<LONG>(r.right, x),
+                              r.top = std::min<LONG>(r.top, y), r.bottom = std::max<LONG>(r.bottom, y);
+  return r;
+}
+
+// With overlap the document picture grows across the joints by the overlap in pixels: wider for
+// a poster of more columns than rows, taller for one of more rows than columns. Tiles turned by
+// the fit rotation make the poster of their turned shape.
+TEST_F(LayoutBookletPoster, PosterOverlapWidensThePictureAndTurnedTiles) {
+  Open(5);
+  Layout wide, wideOverlap, tall, tallOverlap, turned;
+  for (Layout* l : {&wide, &wideOverlap, &tall, &tallOverlap, &turned}) l->mode = LP_MODE_POSTER, l->poster = -1;
+  wide.columns = wideOverlap.columns = 3, wide.rows = wideOverlap.rows = 1;
+  tall.columns = tallOverlap.columns = 1, tall.rows = tallOverlap.rows = 3;
+  tall.docWidth = tallOverlap.docWidth = 2970, tall.docLength = tallOverlap.docLength = 2100;
+  wideOverlap.overlap = tallOverlap.overlap = 1;
+  wideOverlap.overlapWidth = tallOverlap.overlapWidth = 200;  // 20 mm
+  turned.columns = 2, turned.rows = 1, turned.fitRotation = LP_ORIENT_LANDSCAPE;
+  const Layout layouts[] = {wide, wideOverlap, tall, tallOverlap, turned};
+  for (int i = 0; i < 5; ++i) Feed(Control(i), dialogs_, layouts[i]);
+  const Poster ps = ExpectPoster(wide);
+  const int I = 200 * 10000 / (ps.S * ps.q);  // A4 tiles: the relative size takes the shrink's place
+  ASSERT_GT(I, 2);
+  const RECT w0 = RedExtent(Picture(Control(0))), w1 = RedExtent(Picture(Control(1)));
+  const RECT t0 = RedExtent(Picture(Control(2))), t1 = RedExtent(Picture(Control(3)));
+  EXPECT_EQ((w1.right - w1.left) - (w0.right - w0.left), I);
+  EXPECT_EQ(w1.bottom - w1.top, w0.bottom - w0.top);
+  EXPECT_EQ((t1.bottom - t1.top) - (t0.bottom - t0.top), I);
+  EXPECT_EQ(t1.right - t1.left, t0.right - t0.left);
+  // Two A4 tiles turned to landscape, side by side: a poster twice as wide as high.
+  const Poster pt = ExpectPoster(turned);
+  EXPECT_EQ(pt.C, (kSide - 24) * 70 / 100);
+  EXPECT_LT(pt.D, pt.C * 3 / 4);
+  Picture p(Control(4));
+  EXPECT_EQ(p.At(pt.left, pt.top + pt.D / 3), kBlack);
+  EXPECT_EQ(p.At(pt.left - 1, pt.top + pt.D / 3), Face());
+  EXPECT_EQ(p.At(pt.left + pt.C / 3, pt.top), kBlack);
+  EXPECT_EQ(p.At(pt.left + pt.C / 3, pt.top - 1), Face());
+  Picture(Control(0)).Keep("poster_overlap_turned");
+}
+
 // Five columns in one row (a grid the joints do not draw): no joints, bands or marks, and the
 // arrow shrinks to a dot and a right-pointing head at the poster's centre.
 TEST_F(LayoutBookletPoster, PosterOfFiveColumnsHasNoJoints) {
