@@ -273,7 +273,7 @@ namespace {
 // at the same place (same device and inode) is the one opened; anything else finds it anew.
 struct SpoolFolder {
   std::mutex lock;
-  std::string realRoot;
+  std::string root;  // the machine folder's name
   std::string host;
   int fd = -1;
   dev_t dev = 0;
@@ -285,11 +285,13 @@ SpoolFolder g_spoolFolder;
 // of this process still exclude each other), or -1.
 int OpenSpoolFolder() {
   const char16_t* folder = u"C:\\Windows\\System32\\spool";
-  const std::string realRoot = RealMachineRoot();
+  // The machine is told by its folder's name alone: the look at the spool folder below finds a
+  // folder made anew.
+  const std::string root = MachineRoot();
   std::lock_guard<std::mutex> guard(g_spoolFolder.lock);
   SpoolFolder& f = g_spoolFolder;
   struct stat st;
-  if (f.fd >= 0 && f.realRoot == realRoot && stat(f.host.c_str(), &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino)
+  if (f.fd >= 0 && f.root == root && stat(f.host.c_str(), &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino)
     return openat(f.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (f.fd >= 0) close(f.fd);
   f.fd = -1;
@@ -299,7 +301,7 @@ int OpenSpoolFolder() {
   if (fd < 0 || fstat(fd, &st) != 0) return fd;
   // An open file of its own, never locked: a duplicate of `fd` would share its lock and hold it.
   f.fd = openat(fd, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  f.realRoot = realRoot;
+  f.root = root;
   f.host = host;
   f.dev = st.st_dev;
   f.ino = st.st_ino;
@@ -533,7 +535,9 @@ DWORD RemovePrinter(std::u16string_view name) {
   return rc;
 }
 
-bool ReadUserDevMode(std::u16string_view printer, std::vector<BYTE>* devMode) {
+namespace {
+
+bool ReadUserDevModeValue(std::u16string_view printer, std::vector<BYTE>* devMode) {
   devMode->clear();
   Key key;
   if (key.Open(HKEY_CURRENT_USER, kPerUserKey) != ERROR_SUCCESS) return false;
@@ -543,6 +547,30 @@ bool ReadUserDevMode(std::u16string_view printer, std::vector<BYTE>* devMode) {
     return false;
   }
   return true;
+}
+
+// A user's device mode of a printer, or the lack of one, as last read.
+struct UserDevMode {
+  bool found = false;
+  std::vector<BYTE> devMode;
+};
+RecordCache<UserDevMode> g_userDevModes;
+
+}  // namespace
+
+bool ReadUserDevMode(std::u16string_view printer, std::vector<BYTE>* devMode) {
+  // HKEY_CURRENT_USER is the calling user's key: the user is part of the name kept.
+  std::u16string name = CurrentUserName() + u"\\" + std::u16string(printer);
+  const uint64_t before = RegistryGeneration();
+  UserDevMode kept;
+  if (g_userDevModes.Find(name, before, &kept)) {
+    *devMode = std::move(kept.devMode);
+    return kept.found;
+  }
+  kept.found = ReadUserDevModeValue(printer, &kept.devMode);
+  if (RegistryGeneration() == before) g_userDevModes.Keep(name, before, kept);
+  *devMode = std::move(kept.devMode);
+  return kept.found;
 }
 
 DWORD WriteUserDevMode(std::u16string_view printer, const std::vector<BYTE>& devMode) {

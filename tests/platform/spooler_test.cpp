@@ -962,6 +962,64 @@ TEST_F(Spooler, PrinterDataAndPrintersAreSharedBetweenProcesses) {
             0);
 }
 
+// The spooler keeps the records it read while the registry stays as it was: a change by another
+// process, and one by this process through the registry itself, is seen at the next call.
+TEST_F(Spooler, RecordsReadBeforeAreReadAgainAfterAChange) {
+  HANDLE user = User();
+  auto location = [&] {
+    Answer a = FetchPrinter(user, 2);
+    return a.data ? a.Str(a.Record<PRINTER_INFO_2W>().pLocation) : std::u16string(u"(none)");
+  };
+  auto ownDefault = [&] {
+    Answer a = FetchPrinter(user, 9);
+    const DEVMODEW* dm = a.data ? a.Record<PRINTER_INFO_9W>().pDevMode : nullptr;
+    return dm ? static_cast<int>(dm->dmCopies) : -1;
+  };
+  auto helpFile = [&] {
+    Answer a = FetchDriver(user, 3);
+    return a.data ? a.Str(a.Record<DRIVER_INFO_3W>().pHelpFile) : std::u16string(u"(none)");
+  };
+  ASSERT_EQ(location(), u"Room 2");
+  ASSERT_EQ(ownDefault(), -1);
+  const std::u16string help = helpFile();
+  ASSERT_NE(help.find(u"KELV.HLP"), std::u16string::npos);
+  // Asked again, unchanged: the same answers.
+  EXPECT_EQ(location(), u"Room 2");
+  EXPECT_EQ(ownDefault(), -1);
+
+  ASSERT_EQ(InChild([] {
+              SetCallerRole(CallerRole::kAdministrator);
+              HANDLE h = nullptr;
+              PRINTER_DEFAULTSW d{nullptr, nullptr, PRINTER_ALL_ACCESS};
+              if (!OpenPrinterW(W(kPrinter), &h, &d)) return 1;
+              DWORD needed = 0;
+              GetPrinterW(h, 2, nullptr, 0, &needed);
+              std::vector<BYTE> buf(needed);
+              if (!GetPrinterW(h, 2, buf.data(), needed, &needed)) return 2;
+              auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buf.data());
+              info->pLocation = W(u"Room 9");
+              info->pDevMode = nullptr;
+              if (!SetPrinterW(h, 2, buf.data(), 0)) return 3;
+              std::vector<BYTE> mine = SampleDevMode(kDriverExtra, 5);
+              PRINTER_INFO_9W nine{AsDevMode(mine)};
+              if (!SetPrinterW(h, 9, reinterpret_cast<LPBYTE>(&nine), 0)) return 4;
+              ClosePrinter(h);
+              return 0;
+            }),
+            0);
+  EXPECT_EQ(location(), u"Room 9");
+  EXPECT_EQ(ownDefault(), 5);
+
+  // A change made straight in the registry by this process.
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDriverKey, 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+  const std::u16string other = u"OTHER.HLP";
+  ASSERT_EQ(RegSetValueExW(key, u"Help File", 0, REG_SZ, reinterpret_cast<const BYTE*>(other.c_str()), Bytes(other)),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_NE(helpFile().find(u"OTHER.HLP"), std::u16string::npos);
+}
+
 // ---- access rights ----
 
 TEST(SpoolerAccess, UsersAndAdministratorsMayDoWhatWindowsAllows) {
