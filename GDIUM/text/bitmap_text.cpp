@@ -17,9 +17,6 @@
 
 namespace {
 
-// OverPrint bit and print quality under which black text is overprinted.
-constexpr WORD kOverPrintText = 0x1;
-constexpr SHORT kDraftPrintQuality = -4;
 // What STROBJ_bEnum answers for a string it cannot enumerate.
 constexpr BOOL kEnumError = static_cast<BOOL>(0xFFFFFFFF);
 // Raster start modes: 1 at the cursor at the printer's own size, 3 at the cursor scaled to the
@@ -196,7 +193,7 @@ BOOL TextOutAsBitmap(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, RE
   BOOL result = TRUE;
   if (opaque != NULL && opaqueBrush != NULL && printed == 0) {
     if (fore != NULL && fore->iSolidColor == 0 &&
-        ((priv.OverPrint & kOverPrintText) != 0 || device->devmode.Public.dmPrintQuality == kDraftPrintQuality))
+        ((priv.OverPrint & kOverPrintText) != 0 || device->devmode.Public.dmPrintQuality == kOverPrintTextQuality))
       device->jobFlags2 |= kJob2BlackOverprintPending;
     RECTL rect = *opaque;
     // The opaque rectangle: a fill in the opaque brush's colour.

@@ -25,9 +25,6 @@ const DWORD kDotWidthStyle = 0xF;
 // rescaled again.
 const ULONG kRescaledInfo = FM_INFO_INTEGER_WIDTH | FM_INFO_TECH_BITMAP;
 
-// OverPrint bit asking for glyph handles; the draft print quality.
-const WORD kOverPrintHandles = 0x1;
-const SHORT kDraftQuality = -4;
 // flFontType bits of fonts that may be asked for as glyph handles.
 const FLONG kHandleFontTypes = 0xF;
 
@@ -417,8 +414,9 @@ PVOID QueryDeviceFontTree(RenderDevice* device, ULONG_PTR, ULONG iFace, ULONG iM
 
 ULONG GetDeviceGlyphMode(RenderDevice* device, FONTOBJ* pfo) {
   if (!IsValid(device)) return FO_GLYPHBITS;
-  const bool handles = (device->devmode.Private.OverPrint & kOverPrintHandles) != 0 ||
-                       device->devmode.Public.dmPrintQuality == kDraftQuality;
+  // Black text overprinted asks for glyph handles.
+  const bool handles = (device->devmode.Private.OverPrint & kOverPrintText) != 0 ||
+                       device->devmode.Public.dmPrintQuality == kOverPrintTextQuality;
   if (handles && pfo != NULL && (pfo->flFontType & kHandleFontTypes) != 0) return FO_HGLYPHS;
   return FO_GLYPHBITS;
 }

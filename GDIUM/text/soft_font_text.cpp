@@ -26,8 +26,6 @@ constexpr char kPrefixFontSelect[] = "\x1b(s";   // ESC(s: primary font characte
 // into what the page holds when the job overprints black.
 constexpr DWORD kTextRop = 184;
 constexpr DWORD kTextOverprintRop = 168;
-constexpr WORD kOverPrintBlack = 0x1;
-constexpr SHORT kQualityOverprint = -4;
 
 // Label modes: double-byte codes, vertical text.
 constexpr DWORD kLabelModeDoubleByte = 1;
@@ -445,7 +443,7 @@ BOOL TextOutDownloadedFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   }
 
   // Merge control and text colour.
-  const bool overprint = (dm.Private.OverPrint & kOverPrintBlack) != 0 || dm.Public.dmPrintQuality == kQualityOverprint;
+  const bool overprint = (dm.Private.OverPrint & kOverPrintText) != 0 || dm.Public.dmPrintQuality == kOverPrintTextQuality;
   const bool solid = fore != nullptr && fore->iSolidColor != 0xFFFFFFFF;
   SetMergeControl(device, solid && fore->iSolidColor == 0 && overprint ? kTextOverprintRop : kTextRop);
   if (!SetTextColor(device, fore)) return FALSE;

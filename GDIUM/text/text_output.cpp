@@ -21,8 +21,6 @@ namespace {
 // dmTTOption values: outline download, and the bitmap download the substitution falls back to.
 constexpr SHORT kTTOptionOutline = 4;
 constexpr SHORT kTTOptionBitmapDownload = 5;
-constexpr SHORT kDraftQuality = -4;
-constexpr WORD kOverPrintTextBlack = 0x1;  // OverPrint bit 0: black text over what lies below
 
 // Palettes the text colour may be set in; 6 is the text palette.
 constexpr LONG kTextPalette = 6;
@@ -403,7 +401,7 @@ BOOL TextOutDeviceFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
     fore = &solidBlack;
   }
   if (pboFore != NULL && pboFore->iSolidColor == 0 &&
-      ((Priv(device).OverPrint & kOverPrintTextBlack) != 0 || device->devmode.Public.dmPrintQuality == kDraftQuality))
+      ((Priv(device).OverPrint & kOverPrintText) != 0 || device->devmode.Public.dmPrintQuality == kOverPrintTextQuality))
     device->jobFlags2 |= kJob2BlackOverprintPending;
   if (!SetTextColor(device, fore)) return FALSE;
 

@@ -9,8 +9,6 @@
 struct RenderDevice;
 struct RenderBrush;
 
-// OverPrint bit: solid black is merged onto the page (black overprint).
-constexpr WORD kOverPrintBlack = 0x2;
 // The user pattern id of brush patterns, and the largest pattern (width x height x 3) a fill
 // takes.
 constexpr DWORD kBrushPatternId = 256;

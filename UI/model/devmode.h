@@ -132,7 +132,12 @@ constexpr WORD kColorTextBlackMode2 = 0x1000;
 constexpr WORD kColorValidBits =
     kColorBlackChoiceBits | kColorBlackFinish2 | kColorBlackFinish0 | kColorFineScreen | kColorTextBlackMode2;
 // +846 OverPrint.
-constexpr WORD kOverPrintBits = 0x3;
+constexpr WORD kOverPrintText = 0x1;   // black text is merged onto what lies below it
+constexpr WORD kOverPrintBlack = 0x2;  // solid black fills are merged onto the page
+constexpr WORD kOverPrintBits = kOverPrintText | kOverPrintBlack;
+// The print quality code (dmPrintQuality -4) under which black text is overprinted as with
+// kOverPrintText.
+constexpr SHORT kOverPrintTextQuality = -4;
 // +848 FinishingFlags.
 constexpr DWORD kFinishingOn = 0x1;
 constexpr DWORD kFinishingStapleBits = 0x17F0;      // staple or saddle-stitch position
