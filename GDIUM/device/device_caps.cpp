@@ -373,7 +373,17 @@ BOOL FillRasterGdiInfo(RenderDevice* device, ULONG cjSize, GDIINFO* callerInfo) 
   GDIINFO g;
   ZeroMemory(&g, sizeof(g));
   CopyMemory(&g, callerInfo, bytes);
-  FillGdiInfo(device, &g, FALSE);
+  if (IsPosterLayout(device)) {
+    // A poster tile shows the document's page zoomed onto the poster: GDI draws the page at the
+    // size the vector route gives it, and the zoom that takes it onto the poster is the vector
+    // route's too, so that both routes put the same picture on each tile.
+    GDIINFO plain;
+    ZeroMemory(&plain, sizeof(plain));
+    CopyMemory(&plain, callerInfo, bytes);
+    ComputeZoom(device, &g, &plain, device->printableHeight);
+  } else {
+    FillGdiInfo(device, &g, FALSE);
+  }
   // The halftone cell GDI uses matches the dither cell of the device.
   switch (device->ditherWidth) {
     case 8: g.ulHTPatternSize = HT_PATSIZE_8x8_M; break;

@@ -80,7 +80,8 @@ void VectorDisableSurface(RenderDevice* device) {
 HSURF RasterEnableSurface(RenderDevice* device) {
   // A page that is put together (N-up) or drawn over (watermark) goes out as one band.
   if (device == nullptr) return NULL;
-  const bool wholePage = HasNup(device) || device->devmode.Private.WatermarkFlags != 0;
+  const bool wholePage =
+      HasNup(device) || device->devmode.Private.WatermarkFlags != 0 || IsPosterLayout(device);
   if (wholePage) device->bandDivisor = 0;
   if (!IsValidRenderDevice(device)) return NULL;
   const PrivateDevmode& priv = device->devmode.Private;
@@ -102,6 +103,13 @@ HSURF RasterEnableSurface(RenderDevice* device) {
       device->printableHeight = priv.NupRows * device->pageHeight;
       device->printableWidth = priv.NupColumns * device->pageWidth;
     }
+  } else if (IsPosterLayout(device) && device->zoom > 0) {
+    // The document's page before its zoom onto the poster, as the vector route's surface; each
+    // sheet's tile is cut out of it when the page ends.
+    device->surfaceWidth = device->bandAreaWidth =
+        static_cast<LONG>(static_cast<LONGLONG>(device->pageWidth) * 1000 / device->zoom + 1);
+    device->surfaceHeight = device->bandAreaHeight =
+        static_cast<LONG>(static_cast<LONGLONG>(device->pageHeight) * 1000 / device->zoom + 1);
   } else {
     device->surfaceWidth = device->bandAreaWidth = device->pageWidth;
     device->surfaceHeight = device->bandAreaHeight = device->pageHeight;
@@ -165,7 +173,9 @@ HSURF RasterEnableSurface(RenderDevice* device) {
 
   // A page that goes out as one band is sent in strips of eight rows; any other page GDI draws
   // band by band.
-  if (wholePage) {
+  if (IsPosterLayout(device) && !HasNup(device)) {
+    device->bandStrips = device->bandHeight / 8;  // any non-zero count: the tile's own is set when it is sent
+  } else if (wholePage) {
     device->bandStrips = device->printableHeight / 8;
   } else {
     EngMarkBandingSurface(surface);

@@ -1,6 +1,8 @@
 // The band pipeline (see band_pipeline.h).
 #include "job/band_pipeline.h"
 
+#include "device/render_layout.h"
+#include "job/first_sheet_setup.h"
 #include "job/job_control.h"
 #include "job/raster_framing.h"
 #include "output/command_encoders.h"
@@ -17,6 +19,7 @@ constexpr LONG kStripRows = 8;
 constexpr WORD kBandsFromBottom = 0x1;  // RenderFlags bit 0: bands up the page
 constexpr WORD kBandsFromRight = 0x2;   // RenderFlags bit 1: bands leftwards on a turned page
 constexpr ULONG kWhite = 0xFFFFFF;
+constexpr DWORD kPosterTilesTurned = 0x1;  // posterFlags bit 0: the tiles lie across the page
 
 // The axis the bands step along: its page extent and band extent in pixels, whether the bands
 // come from its far end, and the band origin's coordinate on it.
@@ -104,7 +107,16 @@ BOOL NextBandWorker(SURFOBJ* surface, POINTL* origin) {
   return EngEraseSurface(surface, &band, kWhite);
 }
 
-BOOL SendBandRaster(RenderDevice* device) {
+namespace {
+
+// Where the rows of a band come from: the band buffer, or a poster tile sampled from the page.
+struct TileRows {
+  PosterTilePage page;
+  LONG shiftX, shiftY, zoom;
+  BYTE* row;  // one tile row, bandWidth pixels
+};
+
+BOOL SendRows(RenderDevice* device, const TileRows* tile) {
   if (!IsValidRenderDevice(device)) return FALSE;
   ClearBandRowBuffers(device);
 
@@ -129,7 +141,14 @@ BOOL SendBandRaster(RenderDevice* device) {
   LONG rows = device->pageRotated != 0 ? device->bandHeight : device->bandStrips * kStripRows;
   if (rows > device->bandHeight) rows = device->bandHeight;  // never past the band bitmap
   BOOL rowsSent = TRUE;
-  for (LONG row = 0; row < rows && rowsSent; ++row) rowsSent = ConvertColorBandRow(device, row);
+  for (LONG row = 0; row < rows && rowsSent; ++row) {
+    if (tile == nullptr) {
+      rowsSent = ConvertColorBandRow(device, row);
+    } else {
+      SamplePosterTileRow(tile->page, tile->shiftX, tile->shiftY, tile->zoom, row, tile->row, device->bandWidth);
+      rowsSent = ConvertColorPixelRow(device, tile->row, row);
+    }
+  }
 
   // The band's end: the repeats still counted, the rows held, then end raster graphics.
   FlushDuplicateRows(device);
@@ -142,4 +161,68 @@ BOOL SendBandRaster(RenderDevice* device) {
     return EndRasterPage(device);
   }
   return rowsSent;
+}
+
+}  // namespace
+
+BOOL SendBandRaster(RenderDevice* device) { return SendRows(device, nullptr); }
+
+bool RasterPosterTurned(const RenderDevice* device) {
+  if (device == nullptr || !IsPosterLayout(device)) return false;
+  return (device->pageRotated != 0) != ((device->posterFlags & kPosterTilesTurned) != 0);
+}
+
+void GetPosterTileRect(const RenderDevice* device, RECTL* tile) {
+  if (tile == nullptr) return;
+  tile->left = tile->top = tile->right = tile->bottom = 0;
+  if (device == nullptr) return;
+  // The printable area of the tile's sheet, turned across the page when the tiles are (the
+  // landscape block holds the portrait block turned).
+  const bool across = RasterPosterTurned(device);
+  const PaperGeometryBlock& block = across ? device->paperGeometry.landscape : device->paperGeometry.portrait;
+  const LONGLONG res = device->resolution;
+  tile->right = static_cast<LONG>(res * block.printableWidth / 300);
+  tile->bottom = static_cast<LONG>(res * block.printableHeight / 300);
+}
+
+BOOL SendPosterTile(RenderDevice* device) {
+  if (!IsValidRenderDevice(device) || device->bandBuffer == nullptr) return FALSE;
+  // The page as GDI drew it: the whole band buffer.
+  TileRows tile;
+  tile.page.bits = device->bandBuffer;
+  tile.page.width = device->bandWidth;
+  tile.page.height = device->bandHeight;
+  tile.page.stride = static_cast<SIZE_T>(device->bandWidth) * 3;
+  tile.zoom = device->zoom;
+
+  // The tile of this sheet and the shift that places the zoomed page on it, as the vector route
+  // places them.
+  RECTL rect;
+  GetPosterTileRect(device, &rect);
+  if (rect.right < kStripRows || rect.bottom < kStripRows) return FALSE;
+  device->pageRect = rect;
+  // The sheet was counted when its page ended; the tile is the one the sheet started as.
+  const DWORD counted = device->sheetCount;
+  if (counted > 0) device->sheetCount = counted - 1;
+  ShiftPosterTile(device);
+  device->sheetCount = counted;
+  tile.shiftX = device->pageShiftX;
+  tile.shiftY = device->pageShiftY;
+  // Tile rows are planes of bandWidth / 8 bytes: they must fit the job's row buffers.
+  if (static_cast<DWORD>(rect.right / 8) * 3 > device->imageRowBytes) return FALSE;
+  tile.row = static_cast<BYTE*>(GlobalAlloc(GMEM_FIXED, static_cast<SIZE_T>(rect.right) * 3));
+  if (tile.row == nullptr) return FALSE;
+
+  // The tile goes out as one band of its own size; the page's band comes back after it.
+  const LONG pageWidth = device->bandWidth, pageHeight = device->bandHeight;
+  const LONG pageStrips = device->bandStrips;
+  device->bandWidth = rect.right;
+  device->bandHeight = rect.bottom;
+  device->bandStrips = rect.bottom / kStripRows;
+  const BOOL sent = SendRows(device, &tile);
+  device->bandWidth = pageWidth;
+  device->bandHeight = pageHeight;
+  device->bandStrips = pageStrips;
+  GlobalFree(tile.row);
+  return sent;
 }

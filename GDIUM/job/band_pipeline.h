@@ -33,3 +33,22 @@ BOOL NextBandWorker(SURFOBJ* surface, POINTL* origin);
 // one band) also ends its page here. FALSE on a bad device, a failed job or page start or a row
 // that could not be sent.
 BOOL SendBandRaster(RenderDevice* device);
+
+// Poster tiles in the raster route. GDI draws the document's page, at the size the vector route
+// gives it, into one band that holds the whole page; at the page's end the tile of this sheet is
+// cut out of it: the page zoomed onto the poster and shifted onto the tile as the vector route
+// places it (ShiftPosterTile), each tile row sampled from the page as it is sent. The tile is the
+// printable area of its sheet, turned across the page when the poster's tiles lie the other way
+// than the page (RasterPosterTurned), and goes out as one band of its own size.
+//
+// Whether the tiles of a poster lie across the page: poster layout, and the tile direction
+// (posterFlags bit 0) differs from the page's turn on the device.
+bool RasterPosterTurned(const RenderDevice* device);
+
+// The tile's extents (0, 0, width, height) in dots.
+void GetPosterTileRect(const RenderDevice* device, RECTL* tile);
+
+// Sends this sheet's tile: the job start with the job's first page, the page start, the band and
+// its rows, the page end. FALSE on a bad device, a tile smaller than a strip or wider than the
+// job's row buffers, no memory for a row, or a failed start or row.
+BOOL SendPosterTile(RenderDevice* device);

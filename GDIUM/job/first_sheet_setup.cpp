@@ -412,33 +412,6 @@ RECTL PosterPageRect(RenderDevice* device, AllPaperEntry* metrics, PrintableSize
   return RECTL{0, 0, static_cast<LONG>(res * width / 300), static_cast<LONG>(res * length / 300)};
 }
 
-// Half the room a dimension leaves around the zoomed picture. Halved with its sign: a picture a
-// little larger than the poster is centred by a small negative shift, where an unsigned halving
-// would move it some two thousand million dots off the sheet.
-LONG CentringShift(LONG whole, LONG paperExtent, LONG zoom, LONG res) {
-  const LONGLONG zoomed = static_cast<LONGLONG>(res) * (static_cast<LONGLONG>(paperExtent) * zoom / 1000) / 300;
-  return Wrap((static_cast<LONGLONG>(whole) - zoomed) / 2);
-}
-
-// The shift of a poster tile's drawing: the whole poster picture centred on the poster and moved
-// by one tile less the overlap for every column and row before the tile's own.
-void ShiftPosterTile(RenderDevice* device) {
-  LONG rows = 1;
-  LONG columns = 1;
-  GetPosterGrid(device, &rows, &columns);
-  const DWORD tile = device->sheetCount % (static_cast<DWORD>(rows) * static_cast<DWORD>(columns));
-  const LONG column = static_cast<LONG>(tile % static_cast<DWORD>(columns));
-  const LONG row = static_cast<LONG>(tile / static_cast<DWORD>(columns));
-  const LONG res = device->resolution;
-  const LONG zoom = device->zoom;
-  const LONG overlap = device->posterGeometry[2];
-  const PaperGeometryBlock& paper = device->paperGeometry.portrait;
-  device->pageShiftX = Wrap(static_cast<LONGLONG>(CentringShift(device->posterGeometry[0], paper.printableWidth, zoom, res)) +
-                            static_cast<LONGLONG>(column) * (static_cast<LONGLONG>(overlap) - device->pageRect.right));
-  device->pageShiftY = Wrap(static_cast<LONGLONG>(CentringShift(device->posterGeometry[1], paper.printableHeight, zoom, res)) +
-                            static_cast<LONGLONG>(row) * (static_cast<LONGLONG>(overlap) - device->pageRect.bottom));
-}
-
 // SetupDuplexPage keeps only two-sided jobs on the duplex unit without N-up cells, poster, fit to
 // page, long paper or manual duplex.
 bool LeftToSetupPage(const RenderDevice* device) {
@@ -455,7 +428,32 @@ enum class SideOrientation {
   kWritten,        // the orientation is written with the page size and text geometry
 };
 
+// Half the room a dimension leaves around the zoomed picture. Halved with its sign: a picture a
+// little larger than the poster is centred by a small negative shift, where an unsigned halving
+// would move it some two thousand million dots off the sheet.
+LONG CentringShift(LONG whole, LONG paperExtent, LONG zoom, LONG res) {
+  const LONGLONG zoomed = static_cast<LONGLONG>(res) * (static_cast<LONGLONG>(paperExtent) * zoom / 1000) / 300;
+  return Wrap((static_cast<LONGLONG>(whole) - zoomed) / 2);
+}
+
 }  // namespace
+
+void ShiftPosterTile(RenderDevice* device) {
+  LONG rows = 1;
+  LONG columns = 1;
+  GetPosterGrid(device, &rows, &columns);
+  const DWORD tile = device->sheetCount % (static_cast<DWORD>(rows) * static_cast<DWORD>(columns));
+  const LONG column = static_cast<LONG>(tile % static_cast<DWORD>(columns));
+  const LONG row = static_cast<LONG>(tile / static_cast<DWORD>(columns));
+  const LONG res = device->resolution;
+  const LONG zoom = device->zoom;
+  const LONG overlap = device->posterGeometry[2];
+  const PaperGeometryBlock& paper = device->paperGeometry.portrait;
+  device->pageShiftX = Wrap(static_cast<LONGLONG>(CentringShift(device->posterGeometry[0], paper.printableWidth, zoom, res)) +
+                            static_cast<LONGLONG>(column) * (static_cast<LONGLONG>(overlap) - device->pageRect.right));
+  device->pageShiftY = Wrap(static_cast<LONGLONG>(CentringShift(device->posterGeometry[1], paper.printableHeight, zoom, res)) +
+                            static_cast<LONGLONG>(row) * (static_cast<LONGLONG>(overlap) - device->pageRect.bottom));
+}
 
 BOOL SetupDuplexPage(RenderDevice* device) {
   if (device == nullptr) return FALSE;

@@ -31,3 +31,9 @@ BOOL SetupPage(RenderDevice* device);
 // the HP-GL/2 y axis starts. In booklet layout only the binding offsets are set (gutter and
 // centring offset, no paper offset). Returns 1 (0 only without a device).
 int ComputeSideOffsets(RenderDevice* device, DWORD side);
+
+// The shift of a poster tile's drawing (pageShiftX, pageShiftY): the whole poster picture,
+// zoomed, centred on the poster and moved by one tile less the overlap for every column and row
+// before the tile's own. The tile is sheet sheetCount of the poster's grid; pageRect must hold
+// the tile's extents. Both routes place a tile with it.
+void ShiftPosterTile(RenderDevice* device);

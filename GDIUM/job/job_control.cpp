@@ -295,7 +295,8 @@ BOOL CheckAbortAndSendBand(RenderDevice* device) {
     SendPrinterReset(device);  // reset the printer (ESC E)
     return FALSE;
   }
-  if (device->bandStrips != 0) return SendBandRaster(device);
+  // A poster page is one band, from which the sheet's tile is cut.
+  if (device->bandStrips != 0) return IsPosterLayout(device) ? SendPosterTile(device) : SendBandRaster(device);
   return TRUE;
 }
 

@@ -1,6 +1,7 @@
 // The framing of a raster job (see raster_framing.h).
 #include "job/raster_framing.h"
 
+#include "job/band_pipeline.h"
 #include "job/job_data_escape.h"
 #include "job/job_paper_table.h"
 #include "job/pjl_text.h"
@@ -139,7 +140,9 @@ bool EnvelopeMode(const RenderDevice* device) { return device->envModeFlag != 0;
 WORD OrientationCode(const RenderDevice* device) {
   const bool rotatedFeed = (device->paperGeometry.flags & kPaperFlagRotatedFeed) != 0;
   WORD code;
-  if (device->pageRotated != 0) {
+  // A poster whose tiles lie across the page prints them in the other orientation.
+  const bool turned = (device->pageRotated != 0) != RasterPosterTurned(device);
+  if (turned) {
     code = (rotatedFeed || Priv(device).LandDirect == 0) ? 3 : 1;
   } else {
     code = rotatedFeed ? 2 : 0;

@@ -119,6 +119,12 @@ void ClearBandRowBuffers(RenderDevice* device) {
 
 BOOL ConvertColorBandRow(RenderDevice* device, LONG row) {
   if (device == nullptr || device->bandBuffer == nullptr) return FALSE;
+  if (row < 0 || row >= device->bandHeight) return FALSE;
+  return ConvertColorPixelRow(device, PixelAt(device, 0, row), row);
+}
+
+BOOL ConvertColorPixelRow(RenderDevice* device, const BYTE* pixels, LONG row) {
+  if (device == nullptr || pixels == nullptr) return FALSE;
   const LONG bitsPerPixel = BitsPerPixelOf(device->lockedSurface);
   if (bitsPerPixel == 0) return FALSE;
   if (row < 0 || row >= device->bandHeight) return FALSE;
@@ -131,8 +137,7 @@ BOOL ConvertColorBandRow(RenderDevice* device, LONG row) {
   BYTE* seed = device->rowBuffers[(pageRow + 1) & 1];
   if (current == nullptr || seed == nullptr) return FALSE;
 
-  const BYTE* source = PixelAt(device, 0, row);
-  ConvertRowToPlanes(device, source, device->bandWidth, bitsPerPixel, current, current + planeBytes,
+  ConvertRowToPlanes(device, pixels, device->bandWidth, bitsPerPixel, current, current + planeBytes,
                      current + 2 * planeBytes);
   for (LONG plane = 0; plane < kPlanes; ++plane) {
     const DWORD at = static_cast<DWORD>(plane) * planeBytes;
@@ -140,6 +145,30 @@ BOOL ConvertColorBandRow(RenderDevice* device, LONG row) {
       return FALSE;
   }
   return TRUE;
+}
+
+void SamplePosterTileRow(const PosterTilePage& page, LONG shiftX, LONG shiftY, LONG zoom, LONG tileRow, BYTE* row,
+                         LONG width) {
+  if (row == nullptr || width <= 0) return;
+  FillMemory(row, static_cast<SIZE_T>(width) * kBytesPerPixel, kWhiteByte);
+  if (page.bits == nullptr || page.width <= 0 || page.height <= 0) return;
+  if (zoom <= 0) zoom = 1000;  // no zoom rather than a division by nothing
+  // The page point under the tile point: the tile point less the shift, back through the zoom,
+  // rounded towards the page's top left (floor) so that the picture does not jump at its edge.
+  auto back = [zoom](LONGLONG tilePoint) {
+    const LONGLONG scaled = tilePoint * 1000;
+    return scaled >= 0 ? scaled / zoom : -((-scaled + zoom - 1) / zoom);
+  };
+  const LONGLONG y = back(static_cast<LONGLONG>(tileRow) - shiftY);
+  if (y < 0 || y >= page.height) return;
+  const BYTE* source = page.bits + static_cast<SIZE_T>(y) * page.stride;
+  for (LONG x = 0; x < width; ++x) {
+    const LONGLONG px = back(static_cast<LONGLONG>(x) - shiftX);
+    if (px < 0) continue;
+    if (px >= page.width) break;
+    CopyMemory(row + static_cast<SIZE_T>(x) * kBytesPerPixel, source + static_cast<SIZE_T>(px) * kBytesPerPixel,
+               kBytesPerPixel);
+  }
 }
 
 BOOL MoveNupCellBits(RenderDevice* device, POINTL destination, POINTL source) {

@@ -27,6 +27,25 @@ void ClearBandRowBuffers(RenderDevice* device);
 // hold, or a row the encoder could not carry.
 BOOL ConvertColorBandRow(RenderDevice* device, LONG row);
 
+// The same for a row of bandWidth pixels (24 bits each) that lies outside the band buffer, as
+// page row `row` of the band: a poster tile's rows are sampled from the page one at a time.
+BOOL ConvertColorPixelRow(RenderDevice* device, const BYTE* pixels, LONG row);
+
+// The document page a poster tile is cut from: 24-bit pixels, `stride` bytes a row.
+struct PosterTilePage {
+  const BYTE* bits;
+  LONG width;
+  LONG height;
+  SIZE_T stride;
+};
+
+// Row `tileRow` of a poster tile, `width` pixels into `row`: tile point (x, y) shows the page
+// point ((x - shiftX) x 1000 / zoom, (y - shiftY) x 1000 / zoom), rounded down, which is the
+// inverse of the vector route's placement of a page point on a tile (zoomed, then shifted).
+// Tile points off the page are white. A zoom of 0 or less counts as none.
+void SamplePosterTileRow(const PosterTilePage& page, LONG shiftX, LONG shiftY, LONG zoom, LONG tileRow, BYTE* row,
+                         LONG width);
+
 // Copies the pageWidth x pageHeight pixels of the cell at `source` to the cell at `destination`
 // and whitens each source row after copying it. Parts of a cell outside the band buffer are left
 // out. FALSE without a band buffer.
