@@ -14,6 +14,7 @@
 #include "engine/objects.h"
 #include "engine/path.h"
 #include "engine/text_objects.h"
+#include "gdi/fonts.h"
 #include "gdi/printer_dc.h"
 #include "gdi/printer_draw.h"
 
@@ -109,9 +110,11 @@ bool Realise(DeviceContext& any, Realised* out) {
     if (!SameName(f.face, lf.lfFaceName) && !SameName(f.family, lf.lfFaceName)) continue;
     const IFIMETRICS& m = f.Metrics();
     const double cell = std::max(1, m.fwdWinAscender + m.fwdWinDescender);
-    // A negative height is the em, a positive one the cell; no height is 12 points.
-    double em = lf.lfHeight < 0   ? -lf.lfHeight
-                : lf.lfHeight > 0 ? lf.lfHeight * m.fwdUnitsPerEm / cell
+    // A negative height is the em, a positive one the cell; no height is 12 points. The height is
+    // in logical units: the DC's mapping mode gives its size on the device.
+    const LONG height = TextScaleOf(dc).DeviceFont(lf).lfHeight;
+    double em = height < 0   ? -height
+                : height > 0 ? height * m.fwdUnitsPerEm / cell
                                   : 12.0 * dc.pdev.gdiInfo.ulLogPixelsY / 72.0;
     if (em < 1) em = 1;
     out->dc = &dc;
@@ -199,18 +202,22 @@ bool DeviceTextExtent(DeviceContext& dc, const WCHAR* text, int count, int maxEx
   std::vector<HGLYPH> glyphs;
   std::vector<LONG> advances;
   Advances(r, text, static_cast<size_t>(count), &glyphs, &advances);
+  // Measured in device pixels, answered in logical units.
+  const TextScale scale = TextScaleOf(dc);
+  const LONG extra = scale.ToDeviceX(dc.state.charExtra);
   LONG total = 0;
   int fits = 0;
   for (int i = 0; i < count; ++i) {
-    total += advances[static_cast<size_t>(i)] + dc.state.charExtra;
-    if (dx) dx[i] = total;
-    if (maxExtent < 0 || total <= maxExtent) fits = i + 1;
+    total += advances[static_cast<size_t>(i)] + extra;
+    const LONG logical = scale.ToLogicalX(total);
+    if (dx) dx[i] = logical;
+    if (maxExtent < 0 || logical <= maxExtent) fits = i + 1;
   }
   if (fit) *fit = fits;
   TEXTMETRICW tm;
   DeviceTextMetrics(dc, &tm);
-  size->cx = total;
-  size->cy = tm.tmHeight;
+  size->cx = scale.ToLogicalX(total);
+  size->cy = scale.ToLogicalY(tm.tmHeight);
   *result = TRUE;
   return true;
 }
@@ -223,7 +230,8 @@ bool DeviceCharWidths(DeviceContext& dc, UINT first, UINT last, INT* widths, BOO
   std::vector<HGLYPH> glyphs;
   std::vector<LONG> advances;
   Advances(r, chars.data(), chars.size(), &glyphs, &advances);
-  std::copy(advances.begin(), advances.end(), widths);
+  const TextScale scale = TextScaleOf(dc);
+  for (size_t i = 0; i < advances.size(); ++i) widths[i] = scale.ToLogicalX(advances[i]);
   *result = TRUE;
   return true;
 }
@@ -241,7 +249,11 @@ bool DeviceTextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* re
   } else {
     Advances(r, text, count, &glyphs, &advances);
   }
-  for (UINT i = 0; i < count; ++i) advances[i] = lpDx ? lpDx[i] : advances[i] + dc.state.charExtra;
+  // The caller's advances and the character extra are logical units; the glyphs are placed in device pixels.
+  const TextScale scale = TextScaleOf(dc);
+  const std::vector<INT> deviceDx = lpDx ? scale.DeviceAdvances(lpDx, static_cast<int>(count)) : std::vector<INT>();
+  const LONG charExtra = scale.ToDeviceX(dc.state.charExtra);
+  for (UINT i = 0; i < count; ++i) advances[i] = lpDx ? deviceDx[i] : advances[i] + charExtra;
   LONG width = 0;
   for (LONG a : advances) width += a;
   TEXTMETRICW tm;
@@ -265,8 +277,9 @@ bool DeviceTextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* re
   }
   const double bx = ox + along * ux + down * vx, by = oy + along * uy + down * vy;
   if (align & TA_UPDATECP) {
-    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += width;
-    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= width;
+    const LONG advance = scale.ToLogicalX(width);  // the current position is logical
+    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
+    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
   }
   std::vector<GLYPHPOS> placed(count);
   double pen = 0;

@@ -241,11 +241,70 @@ TextRun ShapeText(FontFace& face, const WCHAR* text, int count, bool glyphIndexe
   return run;
 }
 
+TextScale TextScaleOf(const DeviceContext& dc) {
+  TextScale scale;
+  if (dc.PlainMapping()) return scale;
+  double ox, oy, xx, xy, yx, yy;
+  dc.ToDeviceF(0, 0, &ox, &oy);
+  dc.ToDeviceF(1, 0, &xx, &xy);
+  dc.ToDeviceF(0, 1, &yx, &yy);
+  const double x = std::hypot(xx - ox, xy - oy), y = std::hypot(yx - ox, yy - oy);
+  if (!(x > 0) || !(y > 0)) return scale;  // a degenerate mapping: measure as MM_TEXT
+  scale.plain = false;
+  scale.x = x;
+  scale.y = y;
+  return scale;
+}
+
+LOGFONTW TextScale::DeviceFont(const LOGFONTW& lf) const {
+  LOGFONTW d = lf;
+  if (plain) return d;
+  // A height or width asked for stays one on the device, however small.
+  auto scaled = [](LONG v, double by) {
+    if (v == 0) return v;
+    const LONG s = static_cast<LONG>(std::lround(std::fabs(static_cast<double>(v)) * by));
+    return (v < 0 ? -1 : 1) * std::max<LONG>(1, s);
+  };
+  d.lfHeight = scaled(lf.lfHeight, y);
+  d.lfWidth = scaled(lf.lfWidth, x);
+  return d;
+}
+
+std::vector<INT> TextScale::DeviceAdvances(const INT* lpDx, int count) const {
+  std::vector<INT> out(lpDx, lpDx + std::max(0, count));
+  if (plain) return out;
+  double logical = 0;
+  LONG placed = 0;
+  for (int i = 0; i < count; ++i) {
+    logical += lpDx[i];
+    const LONG device = static_cast<LONG>(std::lround(logical * x));
+    out[static_cast<size_t>(i)] = static_cast<INT>(device - placed);
+    placed = device;
+  }
+  return out;
+}
+
+void TextScale::ToLogical(TEXTMETRICW* tm) const {
+  if (plain) return;
+  tm->tmHeight = ToLogicalY(tm->tmHeight);
+  tm->tmAscent = ToLogicalY(tm->tmAscent);
+  tm->tmDescent = ToLogicalY(tm->tmDescent);
+  tm->tmInternalLeading = ToLogicalY(tm->tmInternalLeading);
+  tm->tmExternalLeading = ToLogicalY(tm->tmExternalLeading);
+  tm->tmAveCharWidth = ToLogicalX(tm->tmAveCharWidth);
+  tm->tmMaxCharWidth = ToLogicalX(tm->tmMaxCharWidth);
+  tm->tmOverhang = ToLogicalX(tm->tmOverhang);
+}
+
 namespace {
 
+// The face the DC's font is drawn in: under a mapping mode other than MM_TEXT the logical font's
+// height and width are logical units, realised at their size on the device.
 std::shared_ptr<FontFace> FaceOf(DeviceContext& dc) {
   if (!dc.state.font) return nullptr;
-  return dc.state.font->Face();
+  const TextScale scale = TextScaleOf(dc);
+  if (scale.plain) return dc.state.font->Face();
+  return RealizeFont(scale.DeviceFont(dc.state.font->logfont));
 }
 
 }  // namespace
@@ -280,8 +339,9 @@ bool DrawRun(DeviceContext& dc, LONG x, LONG y, const TextRun& run, const RECT* 
   }
   const double bx = ox + along * ux + down * vx, by = oy + along * uy + down * vy;
   if (align & TA_UPDATECP) {
-    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += run.width;
-    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= run.width;
+    const LONG advance = TextScaleOf(dc).ToLogicalX(run.width);  // the current position is logical
+    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
+    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
   }
 
   auto toTarget = [&](const RECT& r) {
@@ -389,10 +449,7 @@ using namespace platform::gdi;
 
 namespace {
 
-std::shared_ptr<FontFace> DcFace(DeviceContext& dc) {
-  if (!dc.state.font) return nullptr;
-  return dc.state.font->Face();
-}
+std::shared_ptr<FontFace> DcFace(DeviceContext& dc) { return FaceOf(dc); }
 
 int Length(LPCWSTR s, int c) {
   if (c >= 0) return c;
@@ -442,10 +499,12 @@ extern "C" BOOL WINAPI GetTextMetricsW(HDC hdc, LPTEXTMETRICW lptm) {
   auto dc = ReferenceAnyDc(hdc);
   if (!dc || !lptm) return FALSE;
   std::lock_guard<std::recursive_mutex> g(dc->lock);
-  if (DeviceTextMetrics(*dc, lptm)) return TRUE;
-  auto face = DcFace(*dc);
-  if (!face) return FALSE;
-  *lptm = face->metrics;
+  if (!DeviceTextMetrics(*dc, lptm)) {
+    auto face = DcFace(*dc);
+    if (!face) return FALSE;
+    *lptm = face->metrics;
+  }
+  TextScaleOf(*dc).ToLogical(lptm);  // measured on the device, answered in logical units
   return TRUE;
 }
 
@@ -461,17 +520,19 @@ extern "C" BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR lpszString, int cc
   if (DeviceTextExtent(*dc, lpszString, cchString, nMaxExtent, lpnFit, lpnDx, lpSize, &measured)) return measured;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
-  const TextRun run = ShapeText(*face, lpszString, cchString, false, nullptr, dc->state.charExtra);
+  const TextScale scale = TextScaleOf(*dc);
+  const TextRun run = ShapeText(*face, lpszString, cchString, false, nullptr, scale.ToDeviceX(dc->state.charExtra));
   LONG total = 0;
   int fit = 0;
   for (int i = 0; i < cchString; ++i) {
     total += run.dx[static_cast<size_t>(i)];
-    if (lpnDx) lpnDx[i] = total;
-    if (nMaxExtent < 0 || total <= nMaxExtent) fit = i + 1;
+    const LONG logical = scale.ToLogicalX(total);
+    if (lpnDx) lpnDx[i] = logical;
+    if (nMaxExtent < 0 || logical <= nMaxExtent) fit = i + 1;
   }
   if (lpnFit) *lpnFit = fit;
-  lpSize->cx = run.width;
-  lpSize->cy = face->metrics.tmHeight;
+  lpSize->cx = scale.ToLogicalX(run.width);
+  lpSize->cy = scale.ToLogicalY(face->metrics.tmHeight);
   return TRUE;
 }
 
@@ -494,8 +555,10 @@ extern "C" BOOL WINAPI GetCharWidth32W(HDC hdc, UINT iFirst, UINT iLast, LPINT l
   if (DeviceCharWidths(*dc, iFirst, iLast, lpBuffer, &answered)) return answered;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
+  const TextScale scale = TextScaleOf(*dc);
   std::lock_guard<std::mutex> fl(face->lock);
-  for (UINT ch = iFirst; ch <= iLast; ++ch) lpBuffer[ch - iFirst] = face->Advance(face->GlyphIndex(static_cast<WCHAR>(ch)));
+  for (UINT ch = iFirst; ch <= iLast; ++ch)
+    lpBuffer[ch - iFirst] = scale.ToLogicalX(face->Advance(face->GlyphIndex(static_cast<WCHAR>(ch))));
   return TRUE;
 }
 
@@ -528,19 +591,25 @@ extern "C" DWORD WINAPI GetCharacterPlacementW(HDC hdc, LPCWSTR lpString, int nC
   std::lock_guard<std::recursive_mutex> g(dc->lock);
   auto face = DcFace(*dc);
   if (!face) return 0;
-  const TextRun run = ShapeText(*face, lpString, nCount, false, nullptr, dc->state.charExtra);
+  const TextScale scale = TextScaleOf(*dc);
+  const TextRun run = ShapeText(*face, lpString, nCount, false, nullptr, scale.ToDeviceX(dc->state.charExtra));
   if (lpResults) {
     const UINT n = std::min<UINT>(static_cast<UINT>(nCount), lpResults->nGlyphs);
+    LONG device = 0, logical = 0;
     for (UINT i = 0; i < n; ++i) {
       if (lpResults->lpGlyphs) lpResults->lpGlyphs[i] = static_cast<WCHAR>(run.glyphs[i]);
-      if (lpResults->lpDx) lpResults->lpDx[i] = run.dx[i];
+      device += run.dx[i];
+      const LONG next = scale.ToLogicalX(device);
+      if (lpResults->lpDx) lpResults->lpDx[i] = next - logical;  // logical advances, summing to the extent
+      logical = next;
       if (lpResults->lpOrder) lpResults->lpOrder[i] = i;
       if (lpResults->lpOutString) lpResults->lpOutString[i] = lpString[i];
     }
     lpResults->nGlyphs = n;
     lpResults->nMaxFit = static_cast<int>(n);
   }
-  return static_cast<DWORD>((face->metrics.tmHeight & 0xFFFF) << 16) | static_cast<DWORD>(run.width & 0xFFFF);
+  return static_cast<DWORD>((scale.ToLogicalY(face->metrics.tmHeight) & 0xFFFF) << 16) |
+         static_cast<DWORD>(scale.ToLogicalX(run.width) & 0xFFFF);
 }
 
 namespace {
@@ -641,8 +710,11 @@ extern "C" BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RE
   if (DeviceTextOut(*dc, x, y, options, lprect, lpString, c, lpDx, &printed)) return printed;
   auto face = DcFace(*dc);
   if (!face) return FALSE;
-  const TextRun run = ShapeText(*face, lpString, static_cast<int>(c), (options & ETO_GLYPH_INDEX) != 0, lpDx,
-                                dc->state.charExtra);
+  // The caller's advances and the character extra are logical units; the run is laid out in device pixels.
+  const TextScale scale = TextScaleOf(*dc);
+  const std::vector<INT> deviceDx = lpDx ? scale.DeviceAdvances(lpDx, static_cast<int>(c)) : std::vector<INT>();
+  const TextRun run = ShapeText(*face, lpString, static_cast<int>(c), (options & ETO_GLYPH_INDEX) != 0,
+                                lpDx ? deviceDx.data() : nullptr, scale.ToDeviceX(dc->state.charExtra));
   if (dc->path && dc->path->recording) return AddRunToPath(*dc, x, y, run) ? TRUE : FALSE;
   if (PrinterTextOut(*dc, x, y, options, lprect, lpString, c, run, face, &printed)) return printed;
   const RECT* clip = (options & ETO_CLIPPED) ? lprect : nullptr;

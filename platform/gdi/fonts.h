@@ -4,6 +4,7 @@
 // hinted whole-pixel widths, so what GetTextExtentPoint32W measures is what TextOutW draws.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -47,6 +48,26 @@ struct TextRun {
   LONG width = 0;
 };
 TextRun ShapeText(FontFace& face, const WCHAR* text, int count, bool glyphIndexes, const INT* lpDx, int charExtra);
+
+// How the DC's mapping mode and world transform scale text: fonts' heights and widths, the advances
+// of ExtTextOutW and the character extra are logical units, the faces and runs drawn are device
+// pixels. Under MM_TEXT without a world transform both scales are 1 and nothing is converted.
+struct TextScale {
+  bool plain = true;
+  double x = 1, y = 1;  // device pixels per logical unit along each axis
+
+  LONG ToDeviceX(LONG v) const { return plain ? v : static_cast<LONG>(std::lround(v * x)); }
+  LONG ToLogicalX(LONG v) const { return plain ? v : static_cast<LONG>(std::lround(v / x)); }
+  LONG ToLogicalY(LONG v) const { return plain ? v : static_cast<LONG>(std::lround(v / y)); }
+  // A logical font's height and width as the device sees them.
+  LOGFONTW DeviceFont(const LOGFONTW& lf) const;
+  // Advances given in logical units as device advances, rounded along the line so that each glyph
+  // lands where its logical position maps to.
+  std::vector<INT> DeviceAdvances(const INT* lpDx, int count) const;
+  // Text metrics measured on the device back in logical units.
+  void ToLogical(TEXTMETRICW* tm) const;
+};
+TextScale TextScaleOf(const DeviceContext& dc);
 
 // Draws a run on the DC with its text alignment, colours and background mode (ExtTextOutW's
 // drawing, the DC locked by the caller). `clip` (logical) limits the glyphs when given; `opaque`

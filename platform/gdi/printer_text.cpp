@@ -187,8 +187,9 @@ bool PrinterTextOut(DeviceContext& any, int x, int y, UINT options, const RECT* 
   }
   const double bx = ox + along * ux + down * vx, by = oy + along * uy + down * vy;
   if (align & TA_UPDATECP) {
-    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += run.width;
-    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= run.width;
+    const LONG advance = TextScaleOf(dc).ToLogicalX(run.width);  // the current position is logical
+    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
+    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
   }
 
   // Glyph positions on the baseline, in device pixels.
