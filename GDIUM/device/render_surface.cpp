@@ -174,7 +174,7 @@ HSURF RasterEnableSurface(RenderDevice* device) {
   // A page that goes out as one band is sent in strips of eight rows; any other page GDI draws
   // band by band.
   if (IsPosterLayout(device) && !HasNup(device)) {
-    device->bandStrips = device->bandHeight / 8;  // any non-zero count: the tile's own is set when it is sent
+    device->bandStrips = 1;  // the page is pending; the tile's own count is set when it is sent
   } else if (wholePage) {
     device->bandStrips = device->printableHeight / 8;
   } else {

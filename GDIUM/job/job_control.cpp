@@ -162,7 +162,14 @@ BOOL RasterStartDoc(SURFOBJ* pso, LPCWSTR documentName) {
     if (!CopyDocumentName(device, documentName)) return FALSE;
   }
   const LONG width = device->printableWidth > 0 ? device->printableWidth : 0;
-  const LONG height = device->printableHeight > 0 ? device->printableHeight : 0;
+  LONG height = device->printableHeight > 0 ? device->printableHeight : 0;
+  if (IsPosterLayout(device)) {
+    // The rows of a poster tile are as wide as its sheet, which a poster without extent along
+    // one axis exceeds.
+    RECTL tile;
+    GetPosterTileRect(device, &tile);
+    if (tile.right > height) height = tile.right;
+  }
   const SIZE_T seedBytes = static_cast<SIZE_T>(((width + 7) / 8) * 8);
   const SIZE_T rowBytes = static_cast<SIZE_T>(height) * 3;
   device->imageRowBytes = static_cast<DWORD>(rowBytes);

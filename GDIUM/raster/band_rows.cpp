@@ -151,8 +151,9 @@ void SamplePosterTileRow(const PosterTilePage& page, LONG shiftX, LONG shiftY, L
                          LONG width) {
   if (row == nullptr || width <= 0) return;
   FillMemory(row, static_cast<SIZE_T>(width) * kBytesPerPixel, kWhiteByte);
-  if (page.bits == nullptr || page.width <= 0 || page.height <= 0) return;
-  if (zoom <= 0) zoom = 1000;  // no zoom rather than a division by nothing
+  // A poster without extent has a zoom of 0: the page shrinks to nothing, as the vector route
+  // draws it, and the tile stays white (no division by it).
+  if (page.bits == nullptr || page.width <= 0 || page.height <= 0 || zoom <= 0) return;
   // The page point under the tile point: the tile point less the shift, back through the zoom,
   // rounded towards the page's top left (floor) so that the picture does not jump at its edge.
   auto back = [zoom](LONGLONG tilePoint) {

@@ -42,7 +42,8 @@ struct PosterTilePage {
 // Row `tileRow` of a poster tile, `width` pixels into `row`: tile point (x, y) shows the page
 // point ((x - shiftX) x 1000 / zoom, (y - shiftY) x 1000 / zoom), rounded down, which is the
 // inverse of the vector route's placement of a page point on a tile (zoomed, then shifted).
-// Tile points off the page are white. A zoom of 0 or less counts as none.
+// Tile points off the page are white, and so is the whole row for a zoom of 0 or less (a poster
+// without extent, on which the vector route draws the page as a point).
 void SamplePosterTileRow(const PosterTilePage& page, LONG shiftX, LONG shiftY, LONG zoom, LONG tileRow, BYTE* row,
                          LONG width);
 

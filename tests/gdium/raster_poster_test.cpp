@@ -203,83 +203,114 @@ class RasterPoster : public RendererMachine {
         }
   }
 
+  // Prints `tiles` pages of the drawing as a poster of `sheets` sheets (a grid of `columns` x
+  // `rows` for a custom poster) through both routes and compares each raster tile with the vector
+  // route's placement of the drawing on the same sheet.
+  void ExpectTilesMatch(LONG sheets, LONG columns, LONG rows, int tilesOfPoster, bool inked = true);
+
   HDEV hdev_ = NULL;
   HANDLE printer_ = NULL;
   int jobNumber_ = 0;
 };
 
+void RasterPoster::ExpectTilesMatch(LONG sheets, LONG columns, LONG rows, int tilesOfPoster, bool inked) {
+  const DriverDevmode devmode = PosterDevmode(sheets, columns, rows);
+  GDIINFO vectorGdi, rasterGdi;
+  RenderDevice* v = Enable(&devmode.Public, &vectorGdi);
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(IsVectorMode(v));
+  ASSERT_TRUE(IsPosterLayout(v));
+  ASSERT_EQ(v->devmode.Private.PosterSheets, sheets);
+  LONG gridRows = 0, gridColumns = 0;
+  GetPosterGrid(v, &gridRows, &gridColumns);
+  EXPECT_EQ(gridRows * gridColumns, tilesOfPoster);
+  const std::vector<VectorTile> tiles = VectorTiles(v, tilesOfPoster);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(v));
+  ASSERT_EQ(tiles.size(), static_cast<size_t>(tilesOfPoster));
+
+  RenderDevice* d = RasterDevice(devmode, &rasterGdi);
+  ASSERT_NE(d, nullptr);
+  ASSERT_FALSE(IsVectorMode(d));
+  // GDI draws the same page in both routes, zoomed by the same factor onto the poster.
+  EXPECT_EQ(rasterGdi.ulHorzRes, vectorGdi.ulHorzRes);
+  EXPECT_EQ(rasterGdi.ulVertRes, vectorGdi.ulVertRes);
+  EXPECT_EQ(d->zoom, tiles[0].zoom);
+  const LONG pageW = static_cast<LONG>(rasterGdi.ulHorzRes), pageH = static_cast<LONG>(rasterGdi.ulVertRes);
+  const std::string job = RasterJob(d, tilesOfPoster, pageW, pageH);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
+
+  const LONG tileW = tiles[0].rect.right, tileH = tiles[0].rect.bottom;
+  const size_t rowBytes = static_cast<size_t>(tileW / 8);
+  std::string error;
+  const std::vector<RasterPage> pages = testing_support::DecodeRasterPages(job, rowBytes, 3, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(pages.size(), static_cast<size_t>(tilesOfPoster));
+  const LONG margin = 2;  // dots of rounding allowed at a block's edge
+  for (LONG t = 0; t < tilesOfPoster; ++t) {
+    SCOPED_TRACE("tile " + std::to_string(t));
+    const VectorTile& tile = tiles[static_cast<size_t>(t)];
+    ASSERT_EQ(pages[t].bands.size(), 1u);
+    ASSERT_EQ(pages[t].bands[0].rows.size() / 3, static_cast<size_t>(tileH / 8 * 8));
+    const auto planes = testing_support::PlacePageRows(pages[t], rowBytes, 3, pages[t].bands[0].y,
+                                                       static_cast<size_t>(tileH / 8 * 8), &error);
+    ASSERT_EQ(error, "");
+    if (sheets == 4 && t == 3) Paint(planes, rowBytes * 8, "raster_poster_4_tile_3.ppm");
+    // The colour the vector route puts at tile point (x, y): the page point under it, or white
+    // off the page.
+    auto colourAt = [&](LONG x, LONG y) {
+      const LONGLONG px = (static_cast<LONGLONG>(x) - tile.shiftX) * 1000;
+      const LONGLONG py = (static_cast<LONGLONG>(y) - tile.shiftY) * 1000;
+      if (px < 0 || py < 0 || tile.zoom <= 0) return 0;
+      const LONGLONG ux = px / tile.zoom, uy = py / tile.zoom;
+      if (ux >= pageW || uy >= pageH) return 0;
+      return Drawing(static_cast<LONG>(ux), static_cast<LONG>(uy));
+    };
+    size_t wrong = 0, sampled = 0, dots = 0;
+    for (LONG y = 1; y < tileH / 8 * 8; y += 23) {
+      for (LONG x = 1; x < static_cast<LONG>(rowBytes * 8); x += 19) {
+        const int want = colourAt(x, y);
+        // Points within the rounding of a block's edge are not judged.
+        if (colourAt(x - margin, y) != want || colourAt(x + margin, y) != want || colourAt(x, y - margin) != want ||
+            colourAt(x, y + margin) != want)
+          continue;
+        ++sampled;
+        for (int p = 0; p < 3; ++p) {
+          const bool dot = (planes[p][y][x / 8] & (0x80 >> (x % 8))) != 0;
+          wrong += dot != Ink(want, p) ? 1 : 0;
+          dots += dot ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_GT(sampled, 1000u);
+    if (inked)
+      EXPECT_GT(dots, sampled / 4) << "the tile printed (almost) nothing";
+    else
+      EXPECT_EQ(dots, 0u);
+    EXPECT_EQ(wrong, 0u) << "of " << sampled << " points";
+  }
+}
+
 // Posters of 2, 4 and 9 sheets: each raster tile is the vector route's tile of the same sheet,
-// dot for dot up to the rounding of the zoom at the edges of the drawing's blocks.
+// dot for dot up to the rounding of the zoom at the edges of the drawing's blocks; the page is
+// enlarged about 1.3, 2 and 3 times.
 TEST_F(RasterPoster, TilesShowWhatTheVectorRoutePlacesOnThem) {
   for (const LONG sheets : {2L, 4L, 9L}) {
     SCOPED_TRACE("poster of " + std::to_string(sheets) + " sheets");
-    const DriverDevmode devmode = PosterDevmode(sheets);
-    GDIINFO vectorGdi, rasterGdi;
-    RenderDevice* v = Enable(&devmode.Public, &vectorGdi);
-    ASSERT_NE(v, nullptr);
-    ASSERT_TRUE(IsVectorMode(v));
-    ASSERT_TRUE(IsPosterLayout(v));
-    const std::vector<VectorTile> tiles = VectorTiles(v, static_cast<int>(sheets));
-    DrvDisablePDEV(reinterpret_cast<DHPDEV>(v));
-    ASSERT_EQ(tiles.size(), static_cast<size_t>(sheets));
+    ExpectTilesMatch(sheets, 2, 2, static_cast<int>(sheets));
+  }
+}
 
-    RenderDevice* d = RasterDevice(devmode, &rasterGdi);
-    ASSERT_NE(d, nullptr);
-    ASSERT_FALSE(IsVectorMode(d));
-    // GDI draws the same page in both routes, zoomed by the same factor onto the poster.
-    EXPECT_EQ(rasterGdi.ulHorzRes, vectorGdi.ulHorzRes);
-    EXPECT_EQ(rasterGdi.ulVertRes, vectorGdi.ulVertRes);
-    EXPECT_EQ(d->zoom, tiles[0].zoom);
-    EXPECT_GT(d->zoom, 1000) << "a poster enlarges the page";
-    const LONG pageW = static_cast<LONG>(rasterGdi.ulHorzRes), pageH = static_cast<LONG>(rasterGdi.ulVertRes);
-    const std::string job = RasterJob(d, static_cast<int>(sheets), pageW, pageH);
-    DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
-
-    const LONG tileW = tiles[0].rect.right, tileH = tiles[0].rect.bottom;
-    const size_t rowBytes = static_cast<size_t>(tileW / 8);
-    std::string error;
-    const std::vector<RasterPage> pages = testing_support::DecodeRasterPages(job, rowBytes, 3, &error);
-    ASSERT_EQ(error, "");
-    ASSERT_EQ(pages.size(), static_cast<size_t>(sheets));
-    const LONG margin = 2;  // dots of rounding allowed at a block's edge
-    for (LONG t = 0; t < sheets; ++t) {
-      SCOPED_TRACE("tile " + std::to_string(t));
-      const VectorTile& tile = tiles[static_cast<size_t>(t)];
-      ASSERT_EQ(pages[t].bands.size(), 1u);
-      ASSERT_EQ(pages[t].bands[0].rows.size() / 3, static_cast<size_t>(tileH / 8 * 8));
-      const auto planes = testing_support::PlacePageRows(pages[t], rowBytes, 3, pages[t].bands[0].y,
-                                                         static_cast<size_t>(tileH / 8 * 8), &error);
-      ASSERT_EQ(error, "");
-      if (sheets == 4 && t == 3) Paint(planes, rowBytes * 8, "raster_poster_4_tile_3.ppm");
-      // The page point the vector route puts at tile point (x, y), or -1 off the page.
-      auto colourAt = [&](LONG x, LONG y) {
-        const LONGLONG px = (static_cast<LONGLONG>(x) - tile.shiftX) * 1000;
-        const LONGLONG py = (static_cast<LONGLONG>(y) - tile.shiftY) * 1000;
-        if (px < 0 || py < 0) return 0;
-        const LONGLONG ux = px / tile.zoom, uy = py / tile.zoom;
-        if (ux >= pageW || uy >= pageH) return 0;
-        return Drawing(static_cast<LONG>(ux), static_cast<LONG>(uy));
-      };
-      size_t wrong = 0, sampled = 0, inked = 0;
-      for (LONG y = 1; y < tileH / 8 * 8; y += 23) {
-        for (LONG x = 1; x < static_cast<LONG>(rowBytes * 8); x += 19) {
-          const int want = colourAt(x, y);
-          // Points within the rounding of a block's edge are not judged.
-          if (colourAt(x - margin, y) != want || colourAt(x + margin, y) != want || colourAt(x, y - margin) != want ||
-              colourAt(x, y + margin) != want)
-            continue;
-          ++sampled;
-          for (int p = 0; p < 3; ++p) {
-            const bool dot = (planes[p][y][x / 8] & (0x80 >> (x % 8))) != 0;
-            wrong += dot != Ink(want, p) ? 1 : 0;
-            inked += dot ? 1 : 0;
-          }
-        }
-      }
-      EXPECT_GT(sampled, 1000u);
-      EXPECT_GT(inked, sampled / 4) << "the tile printed (almost) nothing";
-      EXPECT_EQ(wrong, 0u) << "of " << sampled << " points";
-    }
+// A custom poster without columns or rows (a device mode may hold 0 for either) has a tile for
+// each of the others, and no extent along the empty one, so the page shrinks to nothing: both
+// routes zoom it by 0 and print white tiles, and nothing divides by the empty grid or the zoom.
+TEST_F(RasterPoster, CustomPosterWithoutColumnsOrRowsPrintsWhiteTiles) {
+  const struct {
+    LONG columns, rows;
+    int tiles;
+  } grids[] = {{0, 2, 2}, {2, 0, 2}, {0, 0, 1}};
+  for (const auto& g : grids) {
+    SCOPED_TRACE("custom poster of " + std::to_string(g.columns) + " x " + std::to_string(g.rows));
+    ExpectTilesMatch(-1, g.columns, g.rows, g.tiles, false);
   }
 }
 
