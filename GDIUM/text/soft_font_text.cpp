@@ -445,6 +445,7 @@ BOOL TextOutDownloadedFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   // Merge control and text colour.
   const bool overprint = (dm.Private.OverPrint & kOverPrintText) != 0 || dm.Public.dmPrintQuality == kOverPrintTextQuality;
   const bool solid = fore != nullptr && fore->iSolidColor != 0xFFFFFFFF;
+  // merge control (MC1,<rop>): black text merged onto the page when overprinted, else painted
   SetMergeControl(device, solid && fore->iSolidColor == 0 && overprint ? kTextOverprintRop : kTextRop);
   if (!SetTextColor(device, fore)) return FALSE;
 
