@@ -107,7 +107,7 @@ BOOL CreateDitherMatrix(RenderDevice* device) {
   // 1200 dpi in the 600 x 1200 mode: each threshold is used twice side by side. A resolution
   // without a row (flags -1) has no such mode.
   const bool twice = device->resolution == 1200 && device->resolutionFlags != -1 &&
-                     (device->resolutionFlags & kResolutionDoubleDots) != 0;
+                     (device->resolutionFlags & kResolution600x1200) != 0;
 
   if (device->ditherMatrix != nullptr && device->ditherMatrix != tone->thresholds) GlobalFree(device->ditherMatrix);
   device->ditherMatrix = nullptr;

@@ -12,8 +12,6 @@
 struct RenderDevice;
 
 // ToneFlags kToneFixed and RenderFlags kRenderMirrorTone (model/devmode.h) steer the matrix.
-// resolutionFlags bit 0: the 600 x 1200 mode, whose 1200-dpi cells are widened twice.
-constexpr SHORT kResolutionDoubleDots = 0x1;
 
 // Rotation codes of BuildThresholdMatrix: the cell as it stands, or turned for a rotated page
 // (by the sign of DitherTurn: negative 1, else 2).

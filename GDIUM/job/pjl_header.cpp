@@ -389,7 +389,7 @@ void WriteCopies(RenderDevice* device, bool longPaper) {
 void WriteResolution(RenderDevice* device, const ModelInfo* menuModel) {
   const LONG dpi = Pub(device).dmYResolution;
   const DWORD quality = Quality(device);
-  const bool tall = (device->resolutionFlags & 0x1) != 0;
+  const bool tall = (device->resolutionFlags & kResolution600x1200) != 0;
   LPCSTR value;
   if (!HasFlag(menuModel, MODEL_FLAG_SHORT_MENU)) {
     if (dpi == 600 && quality == kQualityFine)

@@ -197,7 +197,7 @@ LPCSTR ResolutionKeyword(const RenderDevice* device) {
   if ((pub.dmFields & DM_PRINTQUALITY) == 0) return "600\n";
   if (pub.dmYResolution == 300) return "300\n";
   if (pub.dmYResolution == 600) return "600\n";
-  return (device->resolutionFlags & 0x1) != 0 ? "V1200\n" : "1200\n";  // 600 x 1200 dots, or 1200
+  return (device->resolutionFlags & kResolution600x1200) != 0 ? "V1200\n" : "1200\n";  // 600 x 1200 dots, or 1200
 }
 
 // The colour set-up of the job, through the cached encoders straight into the output stream.

@@ -30,6 +30,10 @@ struct DeviceFontTables;  // the loaded resident-font tables
 constexpr DWORD kRenderDeviceSize = 15648;
 constexpr DWORD kRenderSignature = 0x5A524444;  // "ZRDD"
 
+// resolutionFlags bit: the 600 x 1200 mode of a 1200-dpi job. Its glyphs are made at 600 dpi, its
+// dither cells widened twice, and the printer is told the tall resolution.
+constexpr SHORT kResolution600x1200 = 0x1;
+
 // jobFlags: the job state of the device.
 constexpr DWORD kJobDocumentOpen = 0x1;          // StartDoc .. EndDoc
 constexpr DWORD kJobWriteFailed = 0x2;           // a write to the spooler failed; never cleared

@@ -11,9 +11,6 @@ namespace {
 
 constexpr char kPrefixFontHeader[] = "\x1b)s";  // ESC)s: font header download
 
-// resolutionFlags bit: at 1200 dpi the glyphs are made at 600 dpi.
-constexpr SHORT kResolutionHalfGlyphs = 0x1;
-
 // The "CE" segment of scalable headers: its eight bytes as the printer expects them.
 constexpr BYTE kSegmentCE[] = {'C', 'E'};
 constexpr BYTE kSegmentCEData[] = {0x00, 0x00, 0x00, 0x02, 0x1F, 0x00, 0x0F, 0x03};
@@ -43,7 +40,7 @@ DWORD WriteSegmentHead(BYTE* at, const BYTE id[2], DWORD size, BOOL wide) {
 
 BOOL SoftFontHalfSizeGlyphs(const RenderDevice* device) {
   return device->devmode.Public.dmYResolution == 1200 && device->resolutionFlags != -1 &&
-         (device->resolutionFlags & kResolutionHalfGlyphs) != 0;
+         (device->resolutionFlags & kResolution600x1200) != 0;
 }
 
 LONG SoftFontResolution(const RenderDevice* device) {
