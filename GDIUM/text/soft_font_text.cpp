@@ -457,25 +457,15 @@ BOOL TextOutDownloadedFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* p
   }
   GetTextCaches(device)->lastFontId = 0;  // the next resident-font string selects its font again
 
-  // Underlines and strike-outs: their common bounding rectangle in the text colour.
+  // Underlines and strike-outs in the text colour, each filled on its own: a box around an
+  // underline and a strike-out together would cover the text between them.
   if (extra != nullptr && fore != nullptr) {
-    RECTL bounds = {0, 0, 0, 0};
-    bool any = false;
     for (DWORD i = 0; i < kMaxExtraRects; ++i) {
-      const RECTL& r = extra[i];
+      RECTL r = extra[i];
       if (r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0) break;
-      if (!any) {
-        bounds = r;
-        any = true;
-        continue;
-      }
-      if (r.left < bounds.left) bounds.left = r.left;
-      if (r.top < bounds.top) bounds.top = r.top;
-      if (r.right > bounds.right) bounds.right = r.right;
-      if (r.bottom > bounds.bottom) bounds.bottom = r.bottom;
+      if (!VectorBitBlt(pso, nullptr, nullptr, pco, nullptr, &r, nullptr, nullptr, fore, origin, MixRop4(mix)))
+        return FALSE;
     }
-    if (any && !VectorBitBlt(pso, nullptr, nullptr, pco, nullptr, &bounds, nullptr, nullptr, fore, origin, MixRop4(mix)))
-      return FALSE;
   }
   return TRUE;
 }

@@ -440,23 +440,13 @@ BOOL TextOutDeviceFont(SURFOBJ* pso, STROBJ* pstro, FONTOBJ* pfo, CLIPOBJ* pco, 
   }
   if ((device->jobFlags & kJobWriteFailed) != 0) return FALSE;
 
-  // Underlines and strike-outs: the extra rectangles' common bounding rectangle.
+  // Underlines and strike-outs (a list ended by an all-zero rectangle), each filled on its own: a
+  // box around an underline and a strike-out together would cover the text between them.
   if (prclExtra != NULL) {
-    RECTL bounds = {0, 0, 0, 0};
-    bool any = false;
     for (const RECTL* r = prclExtra; r->left != 0 || r->top != 0 || r->right != 0 || r->bottom != 0; ++r) {
-      if (!any) {
-        bounds = *r;
-        any = true;
-        continue;
-      }
-      bounds.left = Smaller(bounds.left, r->left);
-      bounds.top = Smaller(bounds.top, r->top);
-      bounds.right = r->right > bounds.right ? r->right : bounds.right;
-      bounds.bottom = r->bottom > bounds.bottom ? r->bottom : bounds.bottom;
+      RECTL rect = *r;
+      if (!VectorBitBlt(pso, NULL, NULL, pco, NULL, &rect, NULL, NULL, fore, pptlOrg, MixRop4(mix))) return FALSE;
     }
-    if (any && !VectorBitBlt(pso, NULL, NULL, pco, NULL, &bounds, NULL, NULL, fore, pptlOrg, MixRop4(mix)))
-      return FALSE;
   }
   return TRUE;
 }

@@ -664,7 +664,8 @@ TEST_F(SoftFontDownloadTest, EnumeratedStringsKeepGlyphsAndCharactersInStep) {
 }
 
 // The opaque rectangle is filled before the glyphs with the opaque brush, the underline and
-// strike-out rectangles after them as their common bounding rectangle in the text colour.
+// strike-out rectangles after them, each on its own in the text colour (a box around both would
+// cover the glyphs between them).
 TEST_F(SoftFontDownloadTest, OpaqueAndExtraRectangles) {
   TestDevice device;
   TestFont font({.path = kLiberationSans, .pixels = 40});
@@ -691,11 +692,12 @@ TEST_F(SoftFontDownloadTest, OpaqueAndExtraRectangles) {
     if (tokens[i].prefix == "\x1b)s") header = i;
     if (tokens[i].kind == testing_support::TokenKind::kHpgl && tokens[i].mnemonic == "LB") lastLabel = i;
   }
-  ASSERT_EQ(fills.size(), 2u);
+  ASSERT_EQ(fills.size(), 3u);
   EXPECT_LT(fills[0], header);     // the opaque box first
   EXPECT_GT(fills[1], lastLabel);  // the lines after the glyphs
-  EXPECT_EQ(tokens[fills[1]].text, "90,-28");  // from (300, 580) to (390, 608), plotter y up
   EXPECT_EQ(tokens[fills[0]].text, "100,-70");
+  EXPECT_EQ(tokens[fills[1]].text, "80,-3");  // the underline, from (300, 605) to (380, 608), plotter y up
+  EXPECT_EQ(tokens[fills[2]].text, "90,-3");  // the strike-out, from (300, 580) to (390, 583)
 }
 
 }  // namespace
