@@ -124,23 +124,11 @@ TEST_F(ImageColours, RasterPagesKeepEveryColourInItsPlace) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     const std::string job = Print(c, true);
-    long width = 0;
-    for (const auto& t : testing_support::TokenizeStream(job))
-      if (t.kind == testing_support::TokenKind::kPcl && t.Is("ESC*r", 'S') && width == 0) width = t.Number();
-    ASSERT_GT(width, kLeft + kWidth);
-    const size_t rowBytes = static_cast<size_t>(width / 8);
     std::string error;
-    const auto pages = testing_support::DecodeRasterPages(job, rowBytes, 3, &error);
+    const auto page = testing_support::DecodeSingleRasterPage(job, 3, &error);
     ASSERT_EQ(error, "");
-    ASSERT_EQ(pages.size(), 1u);
-    long top = pages[0].bands[0].y;
-    size_t rows = 0;
-    for (const auto& b : pages[0].bands) {
-      top = std::min(top, b.y);
-      rows += b.rows.size() / 3;
-    }
-    const auto planes = testing_support::PlacePageRows(pages[0], rowBytes, 3, top, rows, &error);
-    ASSERT_EQ(error, "");
+    ASSERT_GT(page.width, kLeft + kWidth);
+    const auto& planes = page.planes;
     auto ink = [&](int plane, LONG x, LONG y) { return (planes[plane][y][x / 8] >> (7 - x % 8)) & 1; };
     for (int row = 0; row < kRows; ++row)
       for (int col = 0; col < kCols; ++col) {

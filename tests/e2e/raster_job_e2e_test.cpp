@@ -80,22 +80,12 @@ TEST_F(RasterJob, TestPagePrintsInBands) {
   int status = 0;
   const std::string job = Print({"--raster", "--test-page"}, &status);
   ASSERT_EQ(status, 0) << last_;
-  long width = 0, height = 0;
-  BandSize(job, &width, &height);
-  ASSERT_GT(width, 0);
-  const size_t rowBytes = static_cast<size_t>(width / 8);
   std::string error;
-  const auto pages = testing_support::DecodeRasterPages(job, rowBytes, 3, &error);
+  const auto page = testing_support::DecodeSingleRasterPage(job, 3, &error);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(pages.size(), 1u);
-  long top = pages[0].bands[0].y;
-  size_t rows = 0;
-  for (const auto& b : pages[0].bands) {
-    top = std::min(top, b.y);
-    rows += b.rows.size() / 3;
-  }
-  const auto planes = testing_support::PlacePageRows(pages[0], rowBytes, 3, top, rows, &error);
-  ASSERT_EQ(error, "");
+  ASSERT_GT(page.width, 0);
+  const size_t rowBytes = page.rowBytes, rows = page.rows;
+  const auto& planes = page.planes;
   size_t inked = 0;
   for (const auto& plane : planes)
     for (const auto& row : plane)

@@ -317,23 +317,11 @@ TEST_F(TestPage, RasterPageDrawsEveryObject) {
   // printhost runs a raster job without the document events (their merge would choose vector).
   const std::string job = Print("--raster");
   ASSERT_FALSE(job.empty());
-  long width = 0;
-  for (const auto& t : testing_support::TokenizeStream(job))
-    if (t.kind == testing_support::TokenKind::kPcl && t.Is("ESC*r", 'S') && width == 0) width = t.Number();
-  ASSERT_EQ(width, 4900);
-  const size_t rowBytes = static_cast<size_t>(width / 8);
   std::string error;
-  const auto pages = testing_support::DecodeRasterPages(job, rowBytes, 3, &error);
+  const auto page = testing_support::DecodeSingleRasterPage(job, 3, &error);
   ASSERT_EQ(error, "");
-  ASSERT_EQ(pages.size(), 1u);
-  long top = pages[0].bands[0].y;
-  size_t rows = 0;
-  for (const auto& b : pages[0].bands) {
-    top = std::min(top, b.y);
-    rows += b.rows.size() / 3;
-  }
-  const auto planes = testing_support::PlacePageRows(pages[0], rowBytes, 3, top, rows, &error);
-  ASSERT_EQ(error, "");
+  ASSERT_EQ(page.width, 4900);
+  const auto& planes = page.planes;
   // The share of dots inked in each plane over a square of 2r + 1 dots around a place.
   auto inks = [&](double lommX, double lommY, int r = 6) {
     std::vector<double> share(3, 0);

@@ -1,6 +1,7 @@
 // Pages of a banded raster job (see raster_pages.h).
 #include "support/raster_pages.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "support/pcl_stream.h"
@@ -73,6 +74,33 @@ std::vector<std::vector<RasterRow>> PlacePageRows(const RasterPage& page, size_t
     }
   }
   return out;
+}
+
+RasterJobPage DecodeSingleRasterPage(std::string_view job, size_t planes, std::string* error) {
+  RasterJobPage page;
+  std::string failure;
+  for (const StreamToken& token : TokenizeStream(job))
+    if (token.kind == TokenKind::kPcl && token.Is("ESC*r", 'S')) {
+      page.width = token.Number();
+      if (page.width != 0) break;
+    }
+  if (page.width <= 0) {
+    failure = "no raster width in the job";
+  } else {
+    page.rowBytes = static_cast<size_t>(page.width / 8);
+    const std::vector<RasterPage> pages = DecodeRasterPages(job, page.rowBytes, planes, &failure);
+    if (failure.empty() && pages.size() != 1) failure = std::to_string(pages.size()) + " raster pages, not one";
+    if (failure.empty()) {
+      long top = pages[0].bands[0].y;
+      for (const RasterBand& band : pages[0].bands) {
+        top = std::min(top, band.y);
+        page.rows += band.rows.size() / planes;
+      }
+      page.planes = PlacePageRows(pages[0], page.rowBytes, planes, top, page.rows, &failure);
+    }
+  }
+  if (error) *error = failure;
+  return page;
 }
 
 }  // namespace testing_support

@@ -37,4 +37,19 @@ std::vector<RasterPage> DecodeRasterPages(std::string_view stream, size_t rowByt
 std::vector<std::vector<RasterRow>> PlacePageRows(const RasterPage& page, size_t rowBytes, size_t planes,
                                                   long top, size_t height, std::string* error);
 
+// A job of one raster page as plane pictures, as the e2e tests look at a whole job: the row width
+// is the job's first raster width (ESC*r<w>S, dots), and the page's rows run from its topmost
+// band's cursor y through the rows of every band.
+struct RasterJobPage {
+  long width = 0;      // dots of a row
+  size_t rowBytes = 0;  // width / 8
+  size_t rows = 0;     // rows of the page, every band's together
+  std::vector<std::vector<RasterRow>> planes;  // planes[p][row], as PlacePageRows gives them
+};
+
+// The single page of the job, decoded and placed. *error is empty on success, else it says what
+// is wrong: no raster width, a transfer that cannot be decoded, not exactly one page, or a band
+// row off the page.
+RasterJobPage DecodeSingleRasterPage(std::string_view job, size_t planes, std::string* error);
+
 }  // namespace testing_support
