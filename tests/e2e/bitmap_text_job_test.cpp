@@ -9,7 +9,6 @@
 #include <windows.h>
 #include <winspool.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace testing_support;
 using e2e_test::kColourPrinter;
 
@@ -69,11 +67,7 @@ class BitmapTextJobTest : public InstalledPrinthostTest {
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    const std::string path = machine_.host("job.prn");
-    const std::string bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    fs::remove(path, ec);
-    return bytes;
+    return TestMachine::TakeFile(machine_.host("job.prn"));
   }
 };
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -25,7 +24,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace testing_support;
 using Lines = std::vector<std::string>;
 using e2e_test::kColourPrinter;
@@ -62,10 +60,7 @@ class DocumentEventsJob : public InstalledPrinthostTest {
     platform::gdi::StopDriverCallRecording();
     job.events = platform::gdi::RecordedDocumentEvents();
     job.escapes = platform::gdi::RecordedEscapes();
-    const std::string path = machine_.host("job.prn");
-    job.bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    fs::remove(path, ec);
+    job.bytes = TestMachine::TakeFile(machine_.host("job.prn"));
     return job;
   }
 };

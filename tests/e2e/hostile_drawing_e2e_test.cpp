@@ -11,7 +11,6 @@
 
 #include <climits>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -272,10 +271,7 @@ class HostileDrawing : public InstalledPrinthostTest {
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_EQ(RendererEventCount(), eventsBefore) << "the renderer's guard caught a fault";
 
-    const std::string path = machine_.host("hostile.prn");
-    const std::string job = TestMachine::ReadFile(path);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
+    const std::string job = TestMachine::TakeFile(machine_.host("hostile.prn"));
     const auto tokens = testing_support::TokenizeStream(job);
     EXPECT_EQ(testing_support::BrokenTokens(tokens), std::vector<std::string>{});
     size_t feeds = 0;

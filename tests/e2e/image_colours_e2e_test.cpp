@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,11 +110,7 @@ class ImageColours : public InstalledPrinthostTest {
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     EXPECT_TRUE(DeleteDC(dc));
-    const std::string path = machine_.host("colours.prn");
-    const std::string bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return bytes;
+    return TestMachine::TakeFile(machine_.host("colours.prn"));
   }
 };
 

@@ -96,10 +96,7 @@ class JobAddOns : public InstalledPrinthostTest {
     }
     platform::gdi::StopDriverCallRecording();
     job.escapes = platform::gdi::RecordedEscapes();
-    const std::string path = machine_.host("job.prn");
-    job.bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    fs::remove(path, ec);
+    job.bytes = TestMachine::TakeFile(machine_.host("job.prn"));
     return job;
   }
 

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,7 +23,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace testing_support;
 using Lines = std::vector<std::string>;
 
@@ -111,11 +109,7 @@ class JobEscapesTest : public InstalledPrinthostTest {
     }
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    const std::string path = machine_.host("job.prn");
-    const std::string bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    fs::remove(path, ec);
-    return bytes;
+    return TestMachine::TakeFile(machine_.host("job.prn"));
   }
 };
 

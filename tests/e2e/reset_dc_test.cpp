@@ -118,11 +118,7 @@ class ResetDcTest : public InstalledPrinthostTest {
 
   // The job file's bytes, removed again.
   std::string TakeJobFile() {
-    const std::string path = machine_.host("job.prn");
-    const std::string bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    fs::remove(path, ec);
-    return bytes;
+    return TestMachine::TakeFile(machine_.host("job.prn"));
   }
 
   // A job of `pages` blank pages on `first`, reset to `second` before page `resetBefore` (counted

@@ -81,10 +81,7 @@ class SetupPageSession : public InstalledPrinthostTest {
     }
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    const std::string path = machine_.host("setup-job.prn");
-    std::vector<StreamToken> tokens = TokenizeStream(TestMachine::ReadFile(path));
-    std::error_code ec;
-    fs::remove(path, ec);
+    std::vector<StreamToken> tokens = TokenizeStream(TestMachine::TakeFile(machine_.host("setup-job.prn")));
     EXPECT_TRUE(BrokenTokens(tokens).empty());
     return tokens;
   }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +26,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace testing_support;
 using e2e_test::kColourPrinter;
 using Tokens = std::vector<StreamToken>;
@@ -166,11 +164,7 @@ class TextRoutesTest : public InstalledPrinthostTest {
     EXPECT_GT(EndPage(dc), 0);
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    const std::string path = machine_.host("job.prn");
-    const std::string bytes = TestMachine::ReadFile(path);
-    std::error_code ec;
-    fs::remove(path, ec);
-    return TokenizeStream(bytes);
+    return TokenizeStream(TestMachine::TakeFile(machine_.host("job.prn")));
   }
 };
 

@@ -42,6 +42,13 @@ std::string TestMachine::ReadFile(const std::string& hostPath) {
   return ss.str();
 }
 
+std::string TestMachine::TakeFile(const std::string& hostPath) {
+  std::string bytes = ReadFile(hostPath);
+  std::error_code ec;
+  std::filesystem::remove(hostPath, ec);
+  return bytes;
+}
+
 // CTest passes the trees in the environment; a test or benchmark started by hand falls back to the
 // trees it was built from.
 std::string SourceDir() {

@@ -20,6 +20,9 @@ class TestMachine {
   // Helpers for fixtures: write and read whole host files, byte for byte.
   static bool WriteFile(const std::string& hostPath, const std::string& bytes);
   static std::string ReadFile(const std::string& hostPath);
+  // Reads the file whole and removes it, so that the next job writing there starts afresh
+  // (a job file a test has printed into the machine folder).
+  static std::string TakeFile(const std::string& hostPath);
 
  private:
   std::string root_;
