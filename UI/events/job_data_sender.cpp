@@ -1,6 +1,7 @@
 // Job-data escapes, the sending side (job_data_sender.h).
 #include "events/job_data_sender.h"
 
+#include "events/job_parameters.h"
 #include "events/job_texts.h"
 #include "model/driver_files.h"
 #include "model/driver_version.h"
@@ -136,21 +137,6 @@ BOOL ValidationAreaPath(LPWSTR path) {
   if (cut == 0) return FALSE;
   folder[cut] = 0;
   return JoinPath(folder, name, path);
-}
-
-// Reads a JOB_INFO_1W of the job into a LocalAlloc block; NULL when the spooler gives none.
-JOB_INFO_1W* ReadJobInfo1(HANDLE hPrinter, DWORD jobId) {
-  if (jobId == 0) return NULL;
-  DWORD needed = 0;
-  GetJobW(hPrinter, jobId, 1, NULL, 0, &needed);
-  if (needed < sizeof(JOB_INFO_1W)) return NULL;
-  JOB_INFO_1W* job = static_cast<JOB_INFO_1W*>(LocalAlloc(LPTR, needed));
-  if (job == NULL) return NULL;
-  if (!GetJobW(hPrinter, jobId, 1, reinterpret_cast<LPBYTE>(job), needed, &needed)) {
-    LocalFree(job);
-    return NULL;
-  }
-  return job;
 }
 
 BOOL IsModelJapan(const ModelInfo* info) { return info != NULL && (info->Flags & MODEL_FLAG_JAPAN) != 0; }

@@ -6,6 +6,7 @@
 #include <secext.h>
 
 #include "events/job_data_sender.h"
+#include "events/job_parameters.h"
 #include "events/job_texts.h"
 #include "model/capability_file.h"
 #include "model/driver_files.h"
@@ -34,21 +35,6 @@ typedef void (*AnyFunction)(void);
 template <typename T>
 T Export(HMODULE module, LPCSTR name) {
   return reinterpret_cast<T>(reinterpret_cast<AnyFunction>(GetProcAddress(module, name)));
-}
-
-// A LocalAlloc block of JOB_INFO_1W of the job, or NULL.
-JOB_INFO_1W* ReadJob1(HANDLE hPrinter, DWORD jobId) {
-  if (jobId == 0) return NULL;
-  DWORD needed = 0;
-  GetJobW(hPrinter, jobId, 1, NULL, 0, &needed);
-  if (needed < sizeof(JOB_INFO_1W)) return NULL;
-  JOB_INFO_1W* job = static_cast<JOB_INFO_1W*>(LocalAlloc(LPTR, needed));
-  if (job == NULL) return NULL;
-  if (!GetJobW(hPrinter, jobId, 1, reinterpret_cast<LPBYTE>(job), needed, &needed)) {
-    LocalFree(job);
-    return NULL;
-  }
-  return job;
 }
 
 BOOL IsEmpty(LPCWSTR text) { return text == NULL || text[0] == 0; }
@@ -263,7 +249,7 @@ void BuildJobStampText(const JOB_INFO_1W* job, LPWSTR out, WORD flags) {
 void FetchProtectStamp(DocEventInstance* record, const AddOnPaths* paths, HANDLE hPrinter, HDC hdc,
                        const PRINTER_INFO_2W* info, DWORD jobId, LONG modeWord) {
   PrivateDevmode& p = record->devmode.Private;
-  JOB_INFO_1W* read = ReadJob1(hPrinter, jobId);
+  JOB_INFO_1W* read = ReadJobInfo1(hPrinter, jobId);
   JOB_INFO_1W job;
   if (read != NULL)
     job = *read;

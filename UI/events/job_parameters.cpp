@@ -99,18 +99,31 @@ void BuildAppNameParameters(LPCWSTR escapedName, LPCWSTR old, LPWSTR out) {
   if (old != NULL) AppendPiece(out, &length, old);
 }
 
-JOB_INFO_2W* ReadJobInfo2(HANDLE hPrinter, DWORD jobId) {
+namespace {
+
+// The job's record at the level (at least recordBytes) in a LocalAlloc block, or NULL.
+LPBYTE ReadJobRecord(HANDLE hPrinter, DWORD jobId, DWORD level, DWORD recordBytes) {
   if (jobId == 0) return NULL;
   DWORD needed = 0;
-  GetJobW(hPrinter, jobId, 2, NULL, 0, &needed);
-  if (needed < sizeof(JOB_INFO_2W)) return NULL;
-  JOB_INFO_2W* job = static_cast<JOB_INFO_2W*>(LocalAlloc(LPTR, needed));
+  GetJobW(hPrinter, jobId, level, NULL, 0, &needed);
+  if (needed < recordBytes) return NULL;
+  LPBYTE job = static_cast<LPBYTE>(LocalAlloc(LPTR, needed));
   if (job == NULL) return NULL;
-  if (!GetJobW(hPrinter, jobId, 2, reinterpret_cast<LPBYTE>(job), needed, &needed)) {
+  if (!GetJobW(hPrinter, jobId, level, job, needed, &needed)) {
     LocalFree(job);
     return NULL;
   }
   return job;
+}
+
+}  // namespace
+
+JOB_INFO_1W* ReadJobInfo1(HANDLE hPrinter, DWORD jobId) {
+  return reinterpret_cast<JOB_INFO_1W*>(ReadJobRecord(hPrinter, jobId, 1, sizeof(JOB_INFO_1W)));
+}
+
+JOB_INFO_2W* ReadJobInfo2(HANDLE hPrinter, DWORD jobId) {
+  return reinterpret_cast<JOB_INFO_2W*>(ReadJobRecord(hPrinter, jobId, 2, sizeof(JOB_INFO_2W)));
 }
 
 BOOL WriteJobParameters(HANDLE hPrinter, DWORD jobId, JOB_INFO_2W* job, LPWSTR parameters) {

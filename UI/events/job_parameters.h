@@ -44,7 +44,9 @@ void BuildJobNameParameters(LPCWSTR escapedName, LPCWSTR old, LPWSTR out);
 // "APPNAME=", the escaped name, ";" and old, each piece only when it fits the room left.
 void BuildAppNameParameters(LPCWSTR escapedName, LPCWSTR old, LPWSTR out);
 
-// Reads the job at level 2 (a LocalAlloc block) or NULL.
+// Reads the job at level 1 or 2 (a LocalAlloc block the caller frees) or NULL: no job id, or
+// the spooler gives no record of the level's size.
+JOB_INFO_1W* ReadJobInfo1(HANDLE hPrinter, DWORD jobId);
 JOB_INFO_2W* ReadJobInfo2(HANDLE hPrinter, DWORD jobId);
 // Writes the job back at level 2 with the new parameter text (Position unspecified).
 BOOL WriteJobParameters(HANDLE hPrinter, DWORD jobId, JOB_INFO_2W* job, LPWSTR parameters);
