@@ -148,11 +148,18 @@ LONG Key::Create(HKEY parent, std::u16string_view path) {
 }
 
 bool Key::Binary(const char16_t* name, std::vector<BYTE>* out, DWORD* type) const {
-  out->clear();
-  DWORD t = REG_NONE, size = 0;
-  if (RegQueryValueExW(h_, name, nullptr, &t, nullptr, &size) != ERROR_SUCCESS) return false;
+  // Most values fit the first buffer: one registry call instead of a size query and a read.
+  DWORD t = REG_NONE, size = 512;
   out->resize(size);
-  if (RegQueryValueExW(h_, name, nullptr, &t, out->data(), &size) != ERROR_SUCCESS) return false;
+  LONG rc = RegQueryValueExW(h_, name, nullptr, &t, out->data(), &size);
+  if (rc == ERROR_MORE_DATA) {
+    out->resize(size);
+    rc = RegQueryValueExW(h_, name, nullptr, &t, out->data(), &size);
+  }
+  if (rc != ERROR_SUCCESS) {
+    out->clear();
+    return false;
+  }
   out->resize(size);
   if (type) *type = t;
   return true;
