@@ -141,13 +141,20 @@ constexpr SHORT kOverPrintTextQuality = -4;
 // +848 FinishingFlags.
 constexpr DWORD kFinishingOn = 0x1;
 constexpr DWORD kFinishingStapleBits = 0x17F0;      // staple or saddle-stitch position
+constexpr DWORD kPunchTwoHoles = 0x10000;          // punch option: two holes
 constexpr DWORD kPunchThreeHoles = 0x20000;
+constexpr DWORD kPunchFourHoles = 0x40000;
 constexpr DWORD kPunchShortEdge = 0x100000;         // punch edge bits 20-22
 constexpr DWORD kPunchLongEdge = 0x200000;
 constexpr DWORD kPunchThirdEdge = 0x400000;
 constexpr DWORD kPunchOptionBits = 0x70000;         // punch options, bits 16-18
 constexpr DWORD kPunchEdgeBits = kPunchShortEdge | kPunchLongEdge | kPunchThirdEdge;
 constexpr DWORD kFinishingValidBits = kFinishingOn | kFinishingStapleBits | kPunchOptionBits | kPunchEdgeBits;
+constexpr DWORD kFinishingPunchHalf = 0xFFFF0000;  // the punch settings (private 850)
+// +1530 PunchUnit: the punch units offered, in its low five bits.
+constexpr BYTE kPunchUnitBits = 0x1F;
+constexpr BYTE kPunchUnitTwoHoles = 0x1;            // a two-hole unit
+constexpr BYTE kPunchUnitTwoOrThreeHoles = 0x6;     // units of two or three holes
 // +1484 NoticeFlags.
 constexpr DWORD kNoticeAnsweredBits = 0x3;          // print-time notices already answered
 // +1480 PaperCheckFlags.
@@ -583,7 +590,7 @@ struct PrivateDevmode {
   BYTE VexaBlackMode;
   // +1529: Black preservation on.
   BYTE VexaTxeGraBlack;
-  // +1530: Punch unit kind (0 none).
+  // +1530: Punch unit kind (0 none): its low five bits the units offered (kPunchUnit...).
   BYTE PunchUnit;
   // +1531: Finishing position.
   BYTE FinishingPosition;

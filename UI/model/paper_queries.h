@@ -31,6 +31,10 @@ SHORT GetModelPaperFlags(const ModelInfo* info, LONG row);
 // The source-type allow mask of the row's paper from the model's record; a row outside the list
 // uses PaperOrder. 0 when the model has no record.
 DWORD GetPaperSourceTypeMask(const ModelInfo* info, LONG row);
+// Source-type mask bits: the paper always prints onto the output paper (the fit-to-page paper);
+// the paper may have three holes punched by a two-or-three-hole punch unit.
+constexpr DWORD kMaskPrintsOntoOutput = 0x200;
+constexpr DWORD kMaskThreeHolePunching = 0xA0004;
 
 // The paper's size in 0.1 mm: the exact size of the paper table when either value is set, else
 // its 1/300-inch size converted. Returns 1; a row outside the list gives 0 x 0 and returns 0.

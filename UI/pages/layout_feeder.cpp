@@ -16,8 +16,6 @@ const SHORT kPaperShownTurned = 82;
 const BYTE kFinishingChoiceBooklet = 5;
 const DWORD kFinishingBookletFold = 0x1000;
 
-// Source-type mask bit: the paper always prints onto the output paper (+56, +58).
-const DWORD kMaskPrintsOntoOutput = 0x200;
 
 // Finishing bits handed to the preview: the punch fields of the high word and the staple bits.
 const DWORD kPreviewPunchBits = 0x770000;

@@ -18,8 +18,6 @@ namespace {
 #define COVER_JOIN     TEXT(" : ")
 #define LINE_END       TEXT("\r\n")
 
-// A paper's source-type mask bit: the paper always prints onto another (the output) paper.
-const DWORD kMaskPrintsOntoOutput = 0x200;
 
 // String ids of the texts.
 const UINT kStringCoverLabel = 4400;

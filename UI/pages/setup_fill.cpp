@@ -19,9 +19,8 @@ namespace {
 // Model finisher-type bit: papers must offer one of the finisher's bins.
 const WORD kFinisherTypeBinsRequired = 0x8000;
 const DWORD kMaskFinisherBins = 0xE000;
-// Source-type mask bits of the fit-to-page list.
+// Source-type mask bit of the fit-to-page list.
 const DWORD kMaskBookletPaper = 0x100;
-const DWORD kMaskPrintsOntoOutput = 0x200;
 // Paper flags: a paper with its own sub-dialog ("..." after its name), a paper fit-to-page skips.
 const SHORT kPaperFlagHasDialog = 0x1;
 const SHORT kPaperFlagNoFitOutput = 0x10;

@@ -201,17 +201,17 @@ LONG CurrentLayoutCode(const PrivateDevmode* priv) {
 void NormalisePunch(SheetContext* context) {
   PrivateDevmode* priv = context->pPrivate;
   const ModelInfo* info = &context->ModelInfoCopy;
-  const BYTE punch = priv->PunchUnit & 0x1F;
+  const BYTE punch = priv->PunchUnit & kPunchUnitBits;
   SHORT row = FindModelPaperIndex(info, context->pdmCurrent->Public.dmPaperSize);
   if (row < 0) row = FindModelPaperIndex(info, PAPER_ID_CUSTOM);
   DWORD patterns[3] = {0, 0, 0};
   int count = 2;
-  if ((punch & 6) != 0 && (GetPaperSourceTypeMask(info, row) & 0xA0004) != 0) {
-    patterns[1] = 0x10000;
-    patterns[2] = 0x20000;
+  if ((punch & kPunchUnitTwoOrThreeHoles) != 0 && (GetPaperSourceTypeMask(info, row) & kMaskThreeHolePunching) != 0) {
+    patterns[1] = kPunchTwoHoles;
+    patterns[2] = kPunchThreeHoles;
     count = 3;
   } else {
-    patterns[1] = (punch & 1) != 0 ? 0x10000 : 0x40000;
+    patterns[1] = (punch & kPunchUnitTwoHoles) != 0 ? kPunchTwoHoles : kPunchFourHoles;
   }
   priv->FinishingFlags &= ~kPunchOptionBits;
   if (priv->PunchHoles < 3) priv->FinishingFlags |= patterns[priv->PunchHoles];
@@ -220,7 +220,7 @@ void NormalisePunch(SheetContext* context) {
     if (i >= 1 && (priv->FinishingMode == SETUP_LAYOUT_BOOKLET || punch == 0)) continue;
     if ((priv->FinishingFlags & kPunchOptionBits) == patterns[i]) found = i;
   }
-  if (found == 0) priv->FinishingFlags &= 0x0000FFFF;
+  if (found == 0) priv->FinishingFlags &= ~kFinishingPunchHalf;
 }
 
 // The shared end of a kept change.
