@@ -5,6 +5,7 @@
 #include "job/first_sheet_setup.h"
 #include "job/job_control.h"
 #include "job/raster_framing.h"
+#include "job/sheet_placement.h"
 #include "output/command_encoders.h"
 #include "output/command_writers.h"
 #include "output/raster_block.h"
@@ -114,7 +115,36 @@ struct TileRows {
   PosterTilePage page;
   LONG shiftX, shiftY, zoom;
   BYTE* row;  // one tile row, bandWidth pixels
+  PosterMarks marks;
 };
+
+constexpr DWORD kPosterMarksOn = 0x4;  // PosterFlags bit 2: registration marks
+
+// The registration marks of the tile in `rect` of sheet sheetCount, at the tile's inner corners,
+// half the overlap inside its edges, as the vector route draws them at the sheet's end: none on
+// an outer corner of the poster, none at all unless PosterFlags asks for them.
+void GetPosterMarks(const RenderDevice* device, const RECTL& rect, PosterMarks* marks) {
+  marks->count = 0;
+  marks->arm = device->resolution * 30 / 254;
+  // The vector route's pen of 0.08 mm, at least a dot.
+  marks->thickness = (device->resolution * 8 + 1270) / 2540;
+  if (marks->thickness < 1) marks->thickness = 1;
+  marks->colour = device->devmode.Private.RegistMarkColor;
+  if ((device->devmode.Private.PosterFlags & kPosterMarksOn) == 0) return;
+  LONG rows = 1, columns = 1;
+  GetPosterGrid(device, &rows, &columns);
+  const DWORD tiles = static_cast<DWORD>(rows) * static_cast<DWORD>(columns);
+  const LONG tile = static_cast<LONG>(device->sheetCount % tiles);
+  const LONG column = tile % columns, row = tile / columns;
+  const LONG o = static_cast<LONG>(static_cast<DWORD>(device->posterGeometry[2]) / 2);
+  const LONG xL = rect.left + o, xR = rect.right - o, yT = rect.top + o, yB = rect.bottom - o;
+  const bool firstColumn = column == 0, lastColumn = column == columns - 1;
+  const bool firstRow = row == 0, lastRow = row == rows - 1;
+  if (!(firstColumn && firstRow)) marks->centres[marks->count++] = POINTL{xL, yT};
+  if (!(firstColumn && lastRow)) marks->centres[marks->count++] = POINTL{xL, yB};
+  if (!(lastColumn && firstRow)) marks->centres[marks->count++] = POINTL{xR, yT};
+  if (!(lastColumn && lastRow)) marks->centres[marks->count++] = POINTL{xR, yB};
+}
 
 BOOL SendRows(RenderDevice* device, const TileRows* tile) {
   if (!IsValidRenderDevice(device)) return FALSE;
@@ -146,6 +176,7 @@ BOOL SendRows(RenderDevice* device, const TileRows* tile) {
       rowsSent = ConvertColorBandRow(device, row);
     } else {
       SamplePosterTileRow(tile->page, tile->shiftX, tile->shiftY, tile->zoom, row, tile->row, device->bandWidth);
+      DrawPosterMarksInRow(tile->marks, row, tile->row, device->bandWidth);
       rowsSent = ConvertColorPixelRow(device, tile->row, row);
     }
   }
@@ -205,6 +236,7 @@ BOOL SendPosterTile(RenderDevice* device) {
   const DWORD counted = device->sheetCount;
   if (counted > 0) device->sheetCount = counted - 1;
   ShiftPosterTile(device);
+  GetPosterMarks(device, rect, &tile.marks);
   device->sheetCount = counted;
   tile.shiftX = device->pageShiftX;
   tile.shiftY = device->pageShiftY;

@@ -39,7 +39,8 @@ BOOL SendBandRaster(RenderDevice* device);
 // cut out of it: the page zoomed onto the poster and shifted onto the tile as the vector route
 // places it (ShiftPosterTile), each tile row sampled from the page as it is sent. The tile is the
 // printable area of its sheet, turned across the page when the poster's tiles lie the other way
-// than the page (RasterPosterTurned), and goes out as one band of its own size.
+// than the page (RasterPosterTurned), and goes out as one band of its own size. With PosterFlags
+// bit 2 the tile carries the registration marks the vector route draws at its inner corners.
 //
 // Whether the tiles of a poster lie across the page: poster layout, and the tile direction
 // (posterFlags bit 0) differs from the page's turn on the device.

@@ -172,6 +172,33 @@ void SamplePosterTileRow(const PosterTilePage& page, LONG shiftX, LONG shiftY, L
   }
 }
 
+void DrawPosterMarksInRow(const PosterMarks& marks, LONG tileRow, BYTE* row, LONG width) {
+  if (row == nullptr || width <= 0 || marks.thickness <= 0) return;
+  const BYTE red = static_cast<BYTE>(marks.colour & 0xFF);
+  const BYTE green = static_cast<BYTE>((marks.colour >> 8) & 0xFF);
+  const BYTE blue = static_cast<BYTE>((marks.colour >> 16) & 0xFF);
+  auto paint = [&](LONG from, LONG to) {  // pixels from .. to - 1 of the row
+    if (from < 0) from = 0;
+    if (to > width) to = width;
+    for (LONG x = from; x < to; ++x) {
+      BYTE* p = row + static_cast<SIZE_T>(x) * kBytesPerPixel;
+      p[0] = red;  // the device's RGB palette: red in the low byte
+      p[1] = green;
+      p[2] = blue;
+    }
+  };
+  const LONG half = marks.thickness / 2;
+  for (LONG i = 0; i < marks.count && i < 4; ++i) {
+    const POINTL& c = marks.centres[i];
+    const LONG dy = tileRow - c.y;
+    if (dy < -marks.arm || dy > marks.arm) continue;
+    if (dy >= -half && dy < marks.thickness - half)
+      paint(c.x - marks.arm, c.x + marks.arm + 1);  // the horizontal arm
+    else
+      paint(c.x - half, c.x - half + marks.thickness);  // the vertical arm
+  }
+}
+
 BOOL MoveNupCellBits(RenderDevice* device, POINTL destination, POINTL source) {
   if (device == nullptr || device->bandBuffer == nullptr) return FALSE;
   if (destination.x == source.x && destination.y == source.y) return TRUE;

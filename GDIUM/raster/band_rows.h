@@ -47,6 +47,19 @@ struct PosterTilePage {
 void SamplePosterTileRow(const PosterTilePage& page, LONG shiftX, LONG shiftY, LONG zoom, LONG tileRow, BYTE* row,
                          LONG width);
 
+// The registration marks of a poster tile: up to four crosses, each two arms of `arm` dots to
+// either side of its centre, `thickness` dots wide, in `colour` (0x00BBGGRR).
+struct PosterMarks {
+  POINTL centres[4];
+  LONG count;
+  LONG arm;
+  LONG thickness;
+  COLORREF colour;
+};
+
+// Paints the part of the marks that lies on tile row `tileRow` into `row` (`width` pixels).
+void DrawPosterMarksInRow(const PosterMarks& marks, LONG tileRow, BYTE* row, LONG width);
+
 // Copies the pageWidth x pageHeight pixels of the cell at `source` to the cell at `destination`
 // and whitens each source row after copying it. Parts of a cell outside the band buffer are left
 // out. FALSE without a band buffer.

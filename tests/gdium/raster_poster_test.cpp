@@ -55,6 +55,8 @@ bool Ink(int colour, int plane) {
 // not zoomed or taken from the wrong part of the poster shows; white only off the page.
 int Drawing(LONG x, LONG y) { return 1 + static_cast<int>((x / 211 + (y / 173) * 3) % 7); }
 
+int Blank(LONG, LONG) { return 0; }
+
 // What the vector route does with the poster's page on one sheet.
 struct VectorTile {
   LONG zoom;
@@ -95,7 +97,7 @@ class RasterPoster : public RendererMachine {
   }
 
   // The printer's default device mode with a poster of `sheets` sheets.
-  DriverDevmode PosterDevmode(LONG sheets, LONG columns = 2, LONG rows = 2) {
+  DriverDevmode PosterDevmode(LONG sheets, LONG columns = 2, LONG rows = 2, DWORD flags = 0) {
     GDIINFO gdi;
     RenderDevice* base = Enable(nullptr, &gdi);
     EXPECT_NE(base, nullptr);
@@ -106,7 +108,7 @@ class RasterPoster : public RendererMachine {
     devmode.Private.PosterSheets = sheets;
     devmode.Private.PosterColumns = columns;
     devmode.Private.PosterRows = rows;
-    devmode.Private.PosterFlags = 0;  // no marks, no overlap, the tile direction as the sheet count gives it
+    devmode.Private.PosterFlags = flags;  // 0: no marks, no overlap, the tile direction as the sheet count gives it
     return devmode;
   }
 
@@ -158,7 +160,7 @@ class RasterPoster : public RendererMachine {
   }
 
   // A raster job of `pages` copies of the drawing, on a page of `width` x `height` (GDI's page).
-  std::string RasterJob(RenderDevice* d, int pages, LONG width, LONG height) {
+  std::string RasterJob(RenderDevice* d, int pages, LONG width, LONG height, int (*drawing)(LONG, LONG) = Drawing) {
     HSURF hsurf = DrvEnableSurface(reinterpret_cast<DHPDEV>(d));
     EXPECT_NE(hsurf, nullptr);
     if (hsurf == nullptr) return "";
@@ -172,7 +174,7 @@ class RasterPoster : public RendererMachine {
       for (LONG y = 0; y < so->sizlBitmap.cy && y < height; ++y) {
         BYTE* p = bits + static_cast<LONGLONG>(y) * so->lDelta;
         for (LONG x = 0; x < so->sizlBitmap.cx && x < width; ++x) {
-          const Rgb& c = kColours[Drawing(x, y)];
+          const Rgb& c = kColours[drawing(x, y)];
           p[x * 3] = c.r;  // the device's RGB palette: red in the low byte
           p[x * 3 + 1] = c.g;
           p[x * 3 + 2] = c.b;
@@ -311,6 +313,78 @@ TEST_F(RasterPoster, CustomPosterWithoutColumnsOrRowsPrintsWhiteTiles) {
   for (const auto& g : grids) {
     SCOPED_TRACE("custom poster of " + std::to_string(g.columns) + " x " + std::to_string(g.rows));
     ExpectTilesMatch(-1, g.columns, g.rows, g.tiles, false);
+  }
+}
+
+// Registration marks: with PosterFlags bit 2 each tile of a 2 x 2 poster carries black crosses
+// (the mark colour 0) at the three corners that are not an outer corner of the poster, half the
+// overlap inside the tile's edges, arms of 30 / 254 inch to either side; the rest of the tile of a
+// blank page stays white.
+TEST_F(RasterPoster, RegistrationMarksAtTheInnerCorners) {
+  DriverDevmode devmode = PosterDevmode(4, 2, 2, 0x4 | 0x8);  // marks, and an overlap of 5 mm
+  devmode.Private.OverlapWidth = 50;
+  devmode.Private.RegistMarkColor = 0;
+  GDIINFO gdi;
+  RenderDevice* d = RasterDevice(devmode, &gdi);
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(d->devmode.Private.PosterFlags & 0x4, 0x4u);
+  const LONG arm = d->resolution * 30 / 254;
+  const LONG o = d->posterGeometry[2] / 2;
+  EXPECT_EQ(d->posterGeometry[2], d->resolution * (50 * 300 / 254) / 300);
+  RECTL rect;
+  GetPosterTileRect(d, &rect);
+  const std::string job = RasterJob(d, 4, static_cast<LONG>(gdi.ulHorzRes), static_cast<LONG>(gdi.ulVertRes), Blank);
+  DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
+  const size_t rowBytes = static_cast<size_t>(rect.right / 8);
+  std::string error;
+  const auto pages = testing_support::DecodeRasterPages(job, rowBytes, 3, &error);
+  ASSERT_EQ(error, "");
+  ASSERT_EQ(pages.size(), 4u);
+  const LONG height = rect.bottom / 8 * 8;
+  // The tile's corners: top left, bottom left, top right, bottom right.
+  const POINTL corners[4] = {{o, o}, {o, rect.bottom - o}, {rect.right - o, o}, {rect.right - o, rect.bottom - o}};
+  // The corner of each tile that is an outer corner of the poster: none of its marks is drawn.
+  const int outer[4] = {0, 2, 1, 3};
+  for (int t = 0; t < 4; ++t) {
+    SCOPED_TRACE("tile " + std::to_string(t));
+    const auto planes = testing_support::PlacePageRows(pages[t], rowBytes, 3, pages[t].bands[0].y,
+                                                       static_cast<size_t>(height), &error);
+    ASSERT_EQ(error, "");
+    auto onTile = [&](LONG x, LONG y) { return x >= 0 && y >= 0 && x < static_cast<LONG>(rowBytes * 8) && y < height; };
+    auto black = [&](LONG x, LONG y) {
+      if (!onTile(x, y)) return false;
+      bool all = true;
+      for (int p = 0; p < 3; ++p) all = all && (planes[p][y][x / 8] & (0x80 >> (x % 8))) != 0;
+      return all;
+    };
+    size_t inkedOffMarks = 0;
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < static_cast<LONG>(rowBytes * 8); ++x) {
+        bool any = false;
+        for (int p = 0; p < 3; ++p) any = any || (planes[p][y][x / 8] & (0x80 >> (x % 8))) != 0;
+        if (!any) continue;
+        bool nearMark = false;
+        for (int c = 0; c < 4; ++c)
+          if (c != outer[t] && std::abs(x - corners[c].x) <= arm && std::abs(y - corners[c].y) <= arm) nearMark = true;
+        inkedOffMarks += nearMark ? 0 : 1;
+      }
+    EXPECT_EQ(inkedOffMarks, 0u);
+    for (int c = 0; c < 4; ++c) {
+      const POINTL m = corners[c];
+      const bool drawn = c != outer[t];
+      SCOPED_TRACE("corner " + std::to_string(c));
+      // Both arms, at their ends and half way, and the centre; an arm longer than half the
+      // overlap ends at the tile's edge.
+      const LONG alongs[] = {-arm, -arm / 2, 0, arm / 2, arm};
+      for (const LONG along : alongs) {
+        EXPECT_EQ(black(m.x, m.y + along), drawn && onTile(m.x, m.y + along)) << "vertical arm at " << along;
+        EXPECT_EQ(black(m.x + along, m.y), drawn && onTile(m.x + along, m.y)) << "horizontal arm at " << along;
+      }
+      // Beyond the arms, and beside them, the tile is white.
+      EXPECT_FALSE(black(m.x, m.y - arm - 1));
+      EXPECT_FALSE(black(m.x - arm - 1, m.y));
+      EXPECT_FALSE(black(m.x + arm / 2, m.y + arm / 2));
+    }
   }
 }
 
