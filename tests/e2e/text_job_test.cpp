@@ -84,6 +84,7 @@ TEST_F(TextJobTest, TextPrintsInItsFontAndSize) {
     const Tokens tokens = PrintText("MMMM iiii\nsecond line\n", {"--font", c.font, "--size", c.size});
     EXPECT_EQ(Selections(tokens), std::vector<std::string>{c.sd});
     EXPECT_TRUE(BrokenTokens(tokens).empty());
+    for (const std::string& shown : PclFontCommandsInHpgl(tokens)) ADD_FAILURE() << shown;
     const std::vector<Glyph> glyphs = PclGlyphs(tokens);
     ASSERT_EQ(glyphs.size(), 18u);  // the blanks are not sent
     std::string printed;
@@ -99,6 +100,16 @@ TEST_F(TextJobTest, TextPrintsInItsFontAndSize) {
     EXPECT_EQ(glyphs[8].x, glyphs[0].x);
     EXPECT_GT(glyphs[8].y, glyphs[0].y);
   }
+}
+
+// A face the printer has no font for goes as a soft font, selected for the PCL text in PCL after
+// the label font's SD and FI, so that the glyphs print in it and not in the font before.
+TEST_F(TextJobTest, SoftFontTextSelectsItsFontInPcl) {
+  const Tokens tokens = PrintText("Hello world\n", {"--font", "DejaVu Sans", "--size", "12"});
+  const size_t select = FindPcl(tokens, "ESC(", 'X');
+  ASSERT_NE(select, std::string::npos);
+  EXPECT_EQ(tokens[select].context, StreamContext::kPcl);
+  for (const std::string& shown : PclFontCommandsInHpgl(tokens)) ADD_FAILURE() << shown;
 }
 
 // A long text fills page after page with the same lines per page; a form feed starts a new page.
