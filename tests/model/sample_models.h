@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,11 +97,15 @@ inline bool LoadSampleModels() {
 // The fixture: a fresh machine, the sample printer, KELV_UI and the English strings.
 class SampleMachine : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { InstallMachine({"KELV_UI.DLL", "KELVSENU.DLL"}); }
+
+  // The sample printer and the libraries in the driver folder (a fixture whose tests open
+  // dialogs adds the English dialog library).
+  void InstallMachine(std::initializer_list<const char*> libraries) {
     std::string error;
     driverFolder_ = testing_support::InstallSamplePrinter(machine_, &error);
     ASSERT_FALSE(driverFolder_.empty()) << error;
-    ASSERT_TRUE(interface_.Install(machine_, {"KELV_UI.DLL", "KELVSENU.DLL"}, &error)) << error;
+    ASSERT_TRUE(interface_.Install(machine_, libraries, &error)) << error;
     // The test program's own copy of the model reads KELV.DAT beside the library.
     interface_.UseDataFile();
   }

@@ -32,11 +32,8 @@ using testing_support::kSampleSmallModel;
 class ConflictDialog : public sample_models::SampleMachine {
  protected:
   void SetUp() override {
-    std::string error;
-    driverFolder_ = testing_support::InstallSamplePrinter(machine_, &error);
-    ASSERT_FALSE(driverFolder_.empty()) << error;
-    ASSERT_TRUE(interface_.Install(machine_, {"KELV_UI.DLL", "KELVSENU.DLL", "KELVRENU.DLL"}, &error)) << error;
-    interface_.UseDataFile();
+    InstallMachine({"KELV_UI.DLL", "KELVSENU.DLL", "KELVRENU.DLL"});
+    if (HasFatalFailure()) return;
     Start();
     // The property sheet the pages live in has registered the list view.
     InitCommonControls();
