@@ -318,6 +318,35 @@ bool ReadFromDevice(const BlitRequest& rq, Surface& dst, Surface& src) {
 
 enum class Combine { kNearest, kAnd, kOr, kAverage };
 
+// How the three bytes of a 24-bit source pixel land in a 24-bit destination pixel: in the same
+// order, reversed (blue, green, red into red, green, blue), or otherwise.
+enum class PixelOrder { kSame, kReversed, kOther };
+
+// Moves `count` pixels to `out` (three bytes each), pixel i from `from` + offsets[i] (SIZE_MAX:
+// none, the destination pixel stays). Each pixel goes in one four-byte load and store whose fourth
+// byte the next pixel overwrites; the last pixel of the row or before a gap, and a pixel at the
+// end of its source row (`sourceRowBytes`), move only their three bytes.
+template <PixelOrder kOrder>
+void MovePixels(BYTE* out, const BYTE* from, const size_t* offsets, size_t count, size_t sourceRowBytes) {
+  for (size_t i = 0; i < count; ++i, out += 3) {
+    const size_t at = offsets[i];
+    if (at == SIZE_MAX) continue;
+    const BYTE* p = from + at;
+    if (i + 1 < count && offsets[i + 1] != SIZE_MAX && at + 4 <= sourceRowBytes) {
+      uint32_t v;
+      memcpy(&v, p, 4);
+      if (kOrder == PixelOrder::kReversed) v = __builtin_bswap32(v) >> 8;
+      memcpy(out, &v, 4);
+    } else if (kOrder == PixelOrder::kReversed) {
+      out[0] = p[2];
+      out[1] = p[1];
+      out[2] = p[0];
+    } else {
+      memcpy(out, p, 3);
+    }
+  }
+}
+
 bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface> src) {
   const ULONG fg = rq.rop4 & 0xFF, bg = (rq.rop4 >> 8) & 0xFF;
   const bool readsSource = RopUsesSource(fg) || RopUsesSource(bg);
@@ -474,6 +503,14 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
   if (fg == 0xCC && bg == 0xCC && combine == Combine::kNearest && dbpp == 24 && (source.bpp == 24 || source.bpp == 32) &&
       byteMoves) {
     const size_t step = source.bpp / 8;
+    const PixelOrder order = step != 3 || ((1 << fromByte[0]) | (1 << fromByte[1]) | (1 << fromByte[2])) != 7
+                                 ? PixelOrder::kOther
+                             : fromByte[0] == toByte[0] && fromByte[1] == toByte[1] && fromByte[2] == toByte[2]
+                                 ? PixelOrder::kSame
+                             : fromByte[0] == 2 - toByte[0] && fromByte[1] == 2 - toByte[1] && fromByte[2] == 2 - toByte[2]
+                                 ? PixelOrder::kReversed
+                                 : PixelOrder::kOther;
+    const size_t sourceRowBytes = static_cast<size_t>(source.width) * 3;
     for (const RECTL& r : parts) {
       // The part's columns that have a source pixel, with the byte offset of each one's pixel.
       const LONG* centres = xs.centre.data() + (r.left - visible.left);
@@ -503,6 +540,10 @@ bool DrawOnBitmaps(const BlitRequest& rq, Surface& dst, std::shared_ptr<Surface>
         BYTE* out = row + static_cast<size_t>(first) * 3;
         if (from == previousFrom) {
           memcpy(out, previousRow + static_cast<size_t>(first) * 3, static_cast<size_t>(last - first) * 3);
+        } else if (order == PixelOrder::kSame) {
+          MovePixels<PixelOrder::kSame>(out, from, offsets.data(), offsets.size(), sourceRowBytes);
+        } else if (order == PixelOrder::kReversed) {
+          MovePixels<PixelOrder::kReversed>(out, from, offsets.data(), offsets.size(), sourceRowBytes);
         } else {
           for (size_t i = 0; i < offsets.size(); ++i, out += 3) {
             if (offsets[i] == SIZE_MAX) continue;

@@ -73,7 +73,8 @@ void ReadTable(const BITMAPINFO* info, const DibLayout& d, UINT usage, const Dev
 std::shared_ptr<Bitmap> BitmapFromDib(const BITMAPINFO* info, UINT usage, const void* bits, const DeviceContext* dc) {
   DibLayout d;
   if (!info || !bits || !ReadDibLayout(&info->bmiHeader, usage, &d)) return nullptr;
-  auto b = Bitmap::Create(d.width, d.height, d.bpp, d.topDown);
+  // Every byte of the pixels is copied from the DIB below.
+  auto b = Bitmap::CreateUncleared(d.width, d.height, d.bpp, d.topDown);
   if (!b) return nullptr;
   b->dibSection = true;
   ReadTable(info, d, usage, dc, b.get());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <new>
 
 namespace platform::gdi {
 
@@ -88,6 +89,15 @@ Bitmap::~Bitmap() = default;
 
 std::shared_ptr<Bitmap> Bitmap::Create(LONG width, LONG height, int bpp, bool topDown,
                                        const std::vector<RGBQUAD>& colors) {
+  return Make(width, height, bpp, topDown, colors, true);
+}
+
+std::shared_ptr<Bitmap> Bitmap::CreateUncleared(LONG width, LONG height, int bpp, bool topDown) {
+  return Make(width, height, bpp, topDown, {}, false);
+}
+
+std::shared_ptr<Bitmap> Bitmap::Make(LONG width, LONG height, int bpp, bool topDown, const std::vector<RGBQUAD>& colors,
+                                     bool clear) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return nullptr;
   const LONG stride = DibStride(width, bpp);
@@ -99,12 +109,9 @@ std::shared_ptr<Bitmap> Bitmap::Create(LONG width, LONG height, int bpp, bool to
   b->bpp = bpp;
   b->topDown = topDown;
   b->stride = stride;
-  try {
-    b->owned_.assign(bytes, 0);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  b->bits = b->owned_.data();
+  b->owned_.reset(clear ? new (std::nothrow) BYTE[bytes]() : new (std::nothrow) BYTE[bytes]);
+  if (!b->owned_) return nullptr;
+  b->bits = b->owned_.get();
   if (bpp <= 8) {
     b->colors = colors.empty() ? DefaultColors(bpp) : colors;
     b->colors.resize(size_t{1} << bpp, RGBQUAD{0, 0, 0, 0});

@@ -27,6 +27,9 @@ class Bitmap final : public GdiObject {
   // a default table when empty). Null when the size is out of bounds or memory runs out.
   static std::shared_ptr<Bitmap> Create(LONG width, LONG height, int bpp, bool topDown,
                                         const std::vector<RGBQUAD>& colors = {});
+  // The same with its pixels left as they are, for a caller that writes every byte of them (a
+  // copy of a DIB): a photo's tens of megabytes are not cleared only to be overwritten.
+  static std::shared_ptr<Bitmap> CreateUncleared(LONG width, LONG height, int bpp, bool topDown);
   // A top-down 32-bit bitmap over pixels someone else owns (a window surface).
   static std::shared_ptr<Bitmap> Wrap(BYTE* bits, LONG width, LONG height, LONG stride);
 
@@ -51,7 +54,9 @@ class Bitmap final : public GdiObject {
   size_t ImageSize() const { return static_cast<size_t>(stride) * static_cast<size_t>(height); }
 
  private:
-  std::vector<BYTE> owned_;
+  static std::shared_ptr<Bitmap> Make(LONG width, LONG height, int bpp, bool topDown, const std::vector<RGBQUAD>& colors,
+                                      bool clear);
+  std::unique_ptr<BYTE[]> owned_;
 };
 
 // The bytes of one row of `width` pixels at `bpp` bits, padded to 32 bits.

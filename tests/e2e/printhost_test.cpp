@@ -176,4 +176,42 @@ TEST_F(PrinthostTest, TheTestPageAndJobOptionsPrint) {
   }
 }
 
+// An image file is read in pieces as it is decoded: a good PNG prints, and a file that is missing,
+// a folder, neither a PNG nor a JPEG, cut short or damaged inside its image data fails the job
+// with the reason before any job is written.
+TEST_F(PrinthostTest, ImageFilesPrintOrFailWithTheReason) {
+  ASSERT_EQ(Printhost({"install"}).status, 0);
+  const std::string photo = TestMachine::ReadFile(testing_support::SourceDir() + "/printer/testphoto.png");
+  ASSERT_GT(photo.size(), 200u);
+  const HostRun good = Printhost({"print", testing_support::SourceDir() + "/printer/testphoto.png", "-o", Output("photo.prn")});
+  ASSERT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(TestMachine::ReadFile(Output("photo.prn")).substr(0, 9), "\x1b%-12345X");
+
+  // The damaged copy has one byte of its last chunk before IEND changed, which the chunk's
+  // checksum catches.
+  std::string damaged = photo;
+  damaged[damaged.size() - 20] = static_cast<char>(damaged[damaged.size() - 20] ^ 0x55);
+  ASSERT_TRUE(TestMachine::WriteFile(Output("short.png"), photo.substr(0, photo.size() / 2)));
+  ASSERT_TRUE(TestMachine::WriteFile(Output("damaged.png"), damaged));
+  ASSERT_TRUE(TestMachine::WriteFile(Output("words.png"), "not an image at all\n"));
+  fs::create_directories(Output("folder.png"));
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing.png", "cannot read"},
+      {"folder.png", "cannot read"},
+      {"words.png", "neither a PNG nor a JPEG"},
+      {"short.png", "PNG image"},
+      {"damaged.png", "PNG image"},
+  };
+  for (const Case& c : cases) {
+    const HostRun run = Printhost({"print", Output(c.file), "-o", Output("refused.prn")});
+    EXPECT_EQ(run.status, 1) << c.file << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.file << ": " << run.err;
+    EXPECT_FALSE(fs::exists(Output("refused.prn"))) << c.file;
+  }
+}
+
 }  // namespace

@@ -422,10 +422,11 @@ TEST(EngStretchBlt, SourcePixelsOutsideTheSourceBitmapLeaveTheDestination) {
   for (LONG x = 0; x < 6; ++x) EXPECT_EQ(d.Get(x, 0), expected[x]) << x;
 }
 
-// An enlarged 24- or 32-bit image translated into a 24-bit destination of another byte order,
-// plain and mirrored, partly outside its bitmap, under a clip of two rectangles: each destination
-// pixel is the translated pixel under its centre, rows that repeat a source row as well as the
-// first ones, and pixels outside the clip or without a source pixel keep the destination.
+// An enlarged 24- or 32-bit image translated into a 24-bit destination of another byte order, or
+// copied untranslated, plain and mirrored, partly outside its bitmap, under a clip of two
+// rectangles: each destination pixel is the (translated) pixel under its centre, rows that repeat
+// a source row as well as the first ones, and pixels outside the clip, right of the destination
+// rectangle or without a source pixel keep the destination.
 TEST(EngStretchBlt, TranslatedEnlargementTakesThePixelUnderEachCentre) {
   const PaletteInfo bgr = Masks(PAL_BGR, 0xFF0000, 0x00FF00, 0x0000FF), rgb = Masks(PAL_RGB, 0x0000FF, 0x00FF00, 0xFF0000);
   struct Case {
@@ -433,12 +434,16 @@ TEST(EngStretchBlt, TranslatedEnlargementTakesThePixelUnderEachCentre) {
     ULONG format;
     ULONG mode;
     RECTL destination, source;
+    bool translated = true;
   };
   const Case cases[] = {
       {"24 bits, halftone", BMF_24BPP, HALFTONE, {1, 2, 18, 15}, {0, 0, 7, 5}},
       {"32 bits, colour on colour", BMF_32BPP, COLORONCOLOR, {1, 2, 18, 15}, {0, 0, 7, 5}},
       {"mirrored both ways", BMF_24BPP, HALFTONE, {18, 15, 1, 2}, {0, 0, 7, 5}},
       {"source partly outside the bitmap", BMF_24BPP, COLORONCOLOR, {0, 0, 20, 16}, {-2, -1, 6, 5}},
+      {"24 bits untranslated", BMF_24BPP, HALFTONE, {1, 2, 18, 15}, {0, 0, 7, 5}, false},
+      {"24 bits untranslated, mirrored", BMF_24BPP, COLORONCOLOR, {18, 15, 1, 2}, {0, 0, 7, 5}, false},
+      {"24 bits untranslated, partly outside", BMF_24BPP, COLORONCOLOR, {0, 0, 20, 16}, {-2, -1, 6, 5}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -450,8 +455,8 @@ TEST(EngStretchBlt, TranslatedEnlargementTakesThePixelUnderEachCentre) {
     const RECTL region[] = {{0, 0, 20, 7}, {3, 7, 12, 16}};
     Clip clip(region, 2);
     RECTL dst = c.destination, src = c.source;
-    ASSERT_TRUE(EngStretchBlt(d.so, s.so, nullptr, clip.Object(), xlate.Object(), nullptr, nullptr, &dst, &src, nullptr,
-                              c.mode));
+    ASSERT_TRUE(EngStretchBlt(d.so, s.so, nullptr, clip.Object(), c.translated ? xlate.Object() : nullptr, nullptr,
+                              nullptr, &dst, &src, nullptr, c.mode));
     const LONG dl = std::min(dst.left, dst.right), dt = std::min(dst.top, dst.bottom);
     const LONG D = std::abs(dst.right - dst.left), H = std::abs(dst.bottom - dst.top);
     const LONG S = src.right - src.left, T = src.bottom - src.top;
@@ -466,7 +471,7 @@ TEST(EngStretchBlt, TranslatedEnlargementTakesThePixelUnderEachCentre) {
           const LONG sx = src.left + (2 * ii + 1) * S / (2 * D), sy = src.top + (2 * jj + 1) * T / (2 * H);
           if (sx >= 0 && sx < 7 && sy >= 0 && sy < 5) {
             const ULONG v = s.Get(sx, sy);
-            want = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+            want = c.translated ? (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16 : v & 0xFFFFFF;
           }
         }
         ASSERT_EQ(d.Get(x, y), want) << x << "," << y;

@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 // The platform's windows.h defines INT32 already; jpeglib leaves its own out when XMD_H is set.
 #define XMD_H
@@ -21,39 +21,48 @@ namespace {
 // Images larger than this many pixels are refused rather than decoded into memory.
 constexpr long long kMaxImagePixels = 64LL * 1024 * 1024;
 // Image files larger than this are refused before they are read.
-constexpr std::streamoff kMaxImageFileBytes = 1LL << 30;
+constexpr off_t kMaxImageFileBytes = off_t{1} << 30;
+// Bytes read from an image file at a time.
+constexpr size_t kImageReadBuffer = size_t{1} << 20;
 
 LONG Stride(LONG width) { return ((width * 3 + 3) / 4) * 4; }
 
-bool ReadFileBytes(const std::string& path, std::vector<BYTE>* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
+// The image file, opened for the decoders to read in pieces: a photo of tens of megabytes is
+// never held whole beside its decoded pixels. Files larger than kMaxImageFileBytes are refused.
+struct ImageFile {
+  FILE* file = nullptr;
+  ~ImageFile() {
+    if (file) fclose(file);
+  }
+};
+
+bool OpenImageFile(const std::string& path, ImageFile* out, std::string* error) {
+  out->file = fopen(path.c_str(), "rb");
+  struct stat info;
+  if (!out->file || fstat(fileno(out->file), &info) != 0 || !S_ISREG(info.st_mode)) {
     *error = "cannot read " + path;
     return false;
   }
-  // One read of the whole file: a photo of tens of megabytes read through a stream iterator
-  // grows its buffer many times over.
-  const std::streamoff size = in.tellg();
-  if (size < 0 || !in.seekg(0)) {
-    *error = "cannot read " + path;
-    return false;
-  }
-  if (size > kMaxImageFileBytes) {
+  if (info.st_size > kMaxImageFileBytes) {
     *error = path + " is too large for an image to print";
     return false;
   }
-  out->resize(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(out->data()), size)) {
-    *error = "cannot read " + path;
-    return false;
-  }
+  // The decoders read a few kilobytes at a time: a large buffer keeps that to a few reads.
+  setvbuf(out->file, nullptr, _IOFBF, kImageReadBuffer);
   return true;
 }
 
-bool LoadPng(const std::vector<BYTE>& bytes, Image* out, std::string* error) {
+// Zeroes the padding at the end of every row, which the decoders do not write.
+void ClearRowPadding(Image* image) {
+  const size_t used = static_cast<size_t>(image->width) * 3, stride = static_cast<size_t>(Stride(image->width));
+  if (used == stride) return;
+  for (LONG y = 0; y < image->height; ++y) std::memset(image->bgr.data() + y * stride + used, 0, stride - used);
+}
+
+bool LoadPng(FILE* file, Image* out, std::string* error) {
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+  if (!png_image_begin_read_from_stdio(&png, file)) {
     *error = std::string("not a readable PNG image: ") + png.message;
     return false;
   }
@@ -65,7 +74,9 @@ bool LoadPng(const std::vector<BYTE>& bytes, Image* out, std::string* error) {
   png.format = PNG_FORMAT_BGR;
   out->width = static_cast<LONG>(png.width);
   out->height = static_cast<LONG>(png.height);
-  out->bgr.assign(static_cast<size_t>(Stride(out->width)) * static_cast<size_t>(out->height), 0);
+  // Every pixel is written by the decoder: the rows are not cleared first.
+  out->bgr.resize(static_cast<size_t>(Stride(out->width)) * static_cast<size_t>(out->height));
+  ClearRowPadding(out);
   // Transparent parts are laid on white paper.
   png_color white{255, 255, 255};
   if (!png_image_finish_read(&png, &white, out->bgr.data(), Stride(out->width), nullptr)) {
@@ -88,7 +99,7 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(e->jump, 1);
 }
 
-bool LoadJpeg(const std::vector<BYTE>& bytes, Image* out, std::string* error) {
+bool LoadJpeg(FILE* file, Image* out, std::string* error) {
   jpeg_decompress_struct info{};
   JpegError e{};
   info.err = jpeg_std_error(&e.manager);
@@ -99,7 +110,7 @@ bool LoadJpeg(const std::vector<BYTE>& bytes, Image* out, std::string* error) {
     return false;
   }
   jpeg_create_decompress(&info);
-  jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+  jpeg_stdio_src(&info, file);
   jpeg_read_header(&info, TRUE);
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
@@ -218,11 +229,17 @@ Image ColourWheel(LONG size) {
 }  // namespace
 
 bool LoadImageFile(const std::string& path, Image* out, std::string* error) {
-  std::vector<BYTE> bytes;
-  if (!ReadFileBytes(path, &bytes, error)) return false;
+  ImageFile f;
+  if (!OpenImageFile(path, &f, error)) return false;
+  BYTE head[4] = {0, 0, 0, 0};
+  const size_t got = fread(head, 1, sizeof head, f.file);
+  if (fseek(f.file, 0, SEEK_SET) != 0) {
+    *error = "cannot read " + path;
+    return false;
+  }
   static const BYTE kPng[] = {0x89, 'P', 'N', 'G'};
-  if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPng, 4) == 0) return LoadPng(bytes, out, error);
-  if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return LoadJpeg(bytes, out, error);
+  if (got >= 4 && std::memcmp(head, kPng, 4) == 0) return LoadPng(f.file, out, error);
+  if (got >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return LoadJpeg(f.file, out, error);
   *error = path + " is neither a PNG nor a JPEG image";
   return false;
 }

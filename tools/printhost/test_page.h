@@ -6,17 +6,37 @@
 // whole either way.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <windows.h>
 
 namespace printhost {
 
+// Bytes that resize() leaves as they are: a decoder that writes every pixel need not have tens
+// of megabytes cleared first.
+template <class T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  UnclearedAllocator() = default;
+  template <class U>
+  UnclearedAllocator(const UnclearedAllocator<U>&) {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) ::new (static_cast<void*>(p)) U;
+    else ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
 // A decoded image: top-down rows of blue, green, red bytes, each row padded to 32 bits.
 struct Image {
   LONG width = 0, height = 0;
-  std::vector<BYTE> bgr;
+  std::vector<BYTE, UnclearedAllocator<BYTE>> bgr;
 };
 
 // Reads a PNG or JPEG file (told apart by its first bytes); false with the reason in *error.
