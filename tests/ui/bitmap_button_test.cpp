@@ -60,15 +60,7 @@ INT_PTR CALLBACK ButtonDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
   }
 }
 
-BitmapButtonState StateOf(HWND control) {
-  BitmapButtonState copy{};
-  HGLOBAL handle = reinterpret_cast<HGLOBAL>(GetWindowLongPtrW(control, 0));
-  if (auto* s = static_cast<BitmapButtonState*>(GlobalLock(handle))) {
-    copy = *s;
-    GlobalUnlock(handle);
-  }
-  return copy;
-}
+BitmapButtonState StateOf(HWND control) { return controls_fixture::ControlState<BitmapButtonState>(control); }
 
 class BitmapButton : public ControlsTest {
  protected:

@@ -79,6 +79,19 @@ inline LPCDLGTEMPLATEW AsTemplate(const std::vector<WORD>& words) {
   return reinterpret_cast<LPCDLGTEMPLATEW>(words.data());
 }
 
+// A copy of a control's state record, read from the memory block its window keeps at offset 0
+// (a zeroed record when the control has none).
+template <typename State>
+State ControlState(HWND control) {
+  State copy{};
+  HGLOBAL handle = reinterpret_cast<HGLOBAL>(GetWindowLongPtrW(control, 0));
+  if (auto* s = static_cast<State*>(GlobalLock(handle))) {
+    copy = *s;
+    GlobalUnlock(handle);
+  }
+  return copy;
+}
+
 // The painted window tree of a control's dialog, read at the control's client coordinates.
 class Picture {
  public:

@@ -57,15 +57,7 @@ void Feed(HWND control, HMODULE pictures, const Layout& l) {
   SendMessageW(control, LPM_REDRAW, 1, 0);
 }
 
-LayoutPreviewState StateOf(HWND control) {
-  LayoutPreviewState copy{};
-  HGLOBAL handle = reinterpret_cast<HGLOBAL>(GetWindowLongPtrW(control, 0));
-  if (auto* s = static_cast<LayoutPreviewState*>(GlobalLock(handle))) {
-    copy = *s;
-    GlobalUnlock(handle);
-  }
-  return copy;
-}
+LayoutPreviewState StateOf(HWND control) { return controls_fixture::ControlState<LayoutPreviewState>(control); }
 
 INT_PTR CALLBACK QuietProc(HWND dialog, UINT message, WPARAM, LPARAM) {
   if (message == WM_INITDIALOG) return TRUE;
