@@ -91,6 +91,12 @@ class PreviewPane : public sample_models::SampleMachine {
     BuildPaperSizeText(context_.get(), text, PREVIEW_PAPER_TEXT_CCH);
     return text;
   }
+  // The summary's lines (SUMMARY_... flags) as the preview pane shows them.
+  std::u16string Summary(int lines) {
+    WCHAR text[PREVIEW_SUMMARY_CCH];
+    BuildSettingsSummary(context_.get(), lines, text, PREVIEW_SUMMARY_CCH);
+    return text;
+  }
   std::u16string String(UINT id) {
     WCHAR text[256] = {0};
     LoadStringW(strings_, id, text, 256);
@@ -400,8 +406,7 @@ TEST_F(PreviewPane, CoverTextAndSummary) {
   for (const auto& c : colours) {
     Priv().ColorMode = c.colorMode;
     Priv().ColorKind = c.colorKind;
-    BuildSettingsSummary(context_.get(), SUMMARY_COLOR_LINE | SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
-    const std::u16string summary = text;
+    const std::u16string summary = Summary(SUMMARY_COLOR_LINE | SUMMARY_QUALITY_LINE);
     // Colour first, then quality without a line end; no paper lines.
     EXPECT_EQ(summary.rfind(String(9103) + String(c.colorName) + u"\r\n" + String(9104), 0), 0u)
         << std::string(summary.begin(), summary.end());
@@ -409,8 +414,7 @@ TEST_F(PreviewPane, CoverTextAndSummary) {
     EXPECT_NE(summary.back(), u'\n');
   }
   // With the paper lines: paper, source and media first, each line ended.
-  BuildSettingsSummary(context_.get(), SUMMARY_PAPER_LINES, text, PREVIEW_SUMMARY_CCH);
-  const std::u16string paper = text;
+  const std::u16string paper = Summary(SUMMARY_PAPER_LINES);
   EXPECT_EQ(paper.rfind(String(9100), 0), 0u);
   EXPECT_NE(paper.find(u"\r\n" + String(9101)), std::u16string::npos);
   EXPECT_NE(paper.find(u"\r\n" + String(9102)), std::u16string::npos);
@@ -441,9 +445,7 @@ TEST_F(PreviewPane, QualityNameOfTheSummary) {
     context_->ModelInfoCopy.QualityType[2] = c.row;  // quality code -2
     Priv().QualityCode = -2;
     Priv().FineScreen = 0;
-    WCHAR text[PREVIEW_SUMMARY_CCH];
-    BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
-    EXPECT_EQ(std::u16string(text), String(9104) + String(c.name));
+    EXPECT_EQ(Summary(SUMMARY_QUALITY_LINE), String(9104) + String(c.name));
   }
   // A code without an entry falls back to the next lower code's resolution, and names it
   // without modes.
@@ -451,11 +453,7 @@ TEST_F(PreviewPane, QualityNameOfTheSummary) {
   context_->ModelInfoCopy.QualityType[3] = -1;  // code -1: none
   context_->ModelInfoCopy.QualityType[2] = 1;   // code -2: 600 dpi
   Priv().QualityCode = -1;
-  {
-    WCHAR text[PREVIEW_SUMMARY_CCH];
-    BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
-    EXPECT_EQ(std::u16string(text), String(9104) + String(2404));
-  }
+  EXPECT_EQ(Summary(SUMMARY_QUALITY_LINE), String(9104) + String(2404));
 
   // A model that gives code -3 its fine mode through the fine screen reports the fast flag for
   // it: 600 dpi fast, and on a Fast600 model a fast 300 dpi.
@@ -472,9 +470,7 @@ TEST_F(PreviewPane, QualityNameOfTheSummary) {
     context_->ModelInfoCopy.QualityType[1] = c.row;  // quality code -3
     Priv().QualityCode = -3;
     Priv().FineScreen = 1;
-    WCHAR text[PREVIEW_SUMMARY_CCH];
-    BuildSettingsSummary(context_.get(), SUMMARY_QUALITY_LINE, text, PREVIEW_SUMMARY_CCH);
-    EXPECT_EQ(std::u16string(text), String(9104) + String(c.name));
+    EXPECT_EQ(Summary(SUMMARY_QUALITY_LINE), String(9104) + String(c.name));
   }
 }
 
