@@ -74,6 +74,21 @@ bool FillRect(Surface& surface, const RECTL& rect, ULONG color) {
   if (left >= right || top >= bottom) return true;  // nothing of the rectangle is on the bitmap
 
   ULONG bpp = BitsPerPixel(surface.Format());
+  // Whole rows without padding, in a value whose bytes are all alike (white or black, as a band is
+  // erased): one fill of the block, which a page-sized band needs, instead of a copy per row.
+  if (bpp >= 8 && left == 0 && right == size.cx) {
+    const size_t bytes = bpp / 8, rowBytes = static_cast<size_t>(size.cx) * bytes;
+    const BYTE b0 = static_cast<BYTE>(color);
+    bool alike = true;
+    for (size_t i = 1; i < bytes; ++i) alike = alike && static_cast<BYTE>(color >> (8 * i)) == b0;
+    const LONG delta = surface.Delta();
+    if (alike && static_cast<size_t>(delta < 0 ? -static_cast<int64_t>(delta) : delta) == rowBytes) {
+      BYTE* start = delta > 0 ? surface.Row(top) : surface.Row(bottom - 1);
+      memset(start, b0, rowBytes * static_cast<size_t>(bottom - top));
+      surface.Touch();
+      return true;
+    }
+  }
   BYTE* first = surface.Row(top);
   if (bpp < 8)
     FillSubByteRow(first, left, right, bpp, color);

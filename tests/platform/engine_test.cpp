@@ -366,6 +366,45 @@ TEST(EngEraseSurface, WholeBandToWhite) {
   }
 }
 
+// A band over the caller's rows without padding, as the renderer makes it, top-down and
+// bottom-up: whole rows in a value of alike bytes, rows in another value and part of the rows are
+// erased exactly, and the bytes before and after the band stay.
+TEST(EngEraseSurface, RowsOfABandWithoutPadding) {
+  constexpr LONG kWidth = 5, kRows = 10, kStride = kWidth * 3;
+  struct Case {
+    const char* name;
+    RECTL rect;
+    ULONG color;
+  };
+  const Case cases[] = {
+      {"whole band white", {0, 0, kWidth, kRows}, 0xFFFFFF},
+      {"rows in black", {0, 2, kWidth, 7}, 0x000000},
+      {"rows in a colour", {0, 2, kWidth, 7}, 0x112233},
+      {"part of the rows", {1, 2, 4, 7}, 0xFFFFFF},
+  };
+  for (const Case& c : cases) {
+    for (bool topDown : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.name << (topDown ? " top-down" : " bottom-up"));
+      std::vector<BYTE> memory(static_cast<size_t>(kStride) * (kRows + 2), 0x5A);
+      Bitmap b(kWidth, kRows, BMF_24BPP, topDown ? BMF_TOPDOWN : 0, memory.data() + kStride, kStride);
+      SURFOBJ* so = b.Lock();
+      ASSERT_NE(so, nullptr);
+      RECTL r = c.rect;
+      ASSERT_TRUE(EngEraseSurface(so, &r, c.color));
+      for (LONG y = 0; y < kRows; ++y)
+        for (LONG i = 0; i < kStride; ++i) {
+          const LONG x = i / 3;
+          const bool inside = y >= c.rect.top && y < c.rect.bottom && x >= c.rect.left && x < c.rect.right;
+          ASSERT_EQ(b.At(y, i), inside ? static_cast<BYTE>(c.color >> (8 * (i % 3))) : 0x5A) << y << "," << i;
+        }
+      for (LONG i = 0; i < kStride; ++i) {
+        ASSERT_EQ(memory[static_cast<size_t>(i)], 0x5A) << "before the band, byte " << i;
+        ASSERT_EQ(memory[memory.size() - 1 - static_cast<size_t>(i)], 0x5A) << "after the band, byte " << i;
+      }
+    }
+  }
+}
+
 TEST(EngEraseSurface, RefusesWhatHasNoEnginePixels) {
   HSURF dev = EngCreateDeviceSurface(reinterpret_cast<DHSURF>(0x10), Size(100, 100), BMF_24BPP);
   ASSERT_NE(dev, nullptr);
