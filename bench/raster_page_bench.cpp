@@ -15,7 +15,8 @@
 //
 // Counters: band_mib, the band buffer of the page (3 bytes a pixel); beyond_band_mib, how much more
 // the raster job's process holds at its peak than the vector job's, less the band buffer: the
-// memory the raster device context costs beyond its band.
+// memory the raster device context costs beyond its band and beyond what a vector one costs
+// (dc_memory_bench measures what one raster device context holds, in the process).
 //
 // Targets: the raster page 0.3 s or less of process time, the memory per device context 4 MiB or
 // less beyond the band buffer. Build the whole tree before running the benchmark alone.
