@@ -6,6 +6,8 @@
 // Integer arithmetic throughout; every product with a sine is divided by 10000 at once.
 #include "controls/booklet_drawing.h"
 
+#include "controls/preview_marks.h"
+
 namespace {
 
 // Sine of the whole degrees 0..90, times 10000, rounded; the cosine of k is entry 90 - k.
@@ -68,13 +70,6 @@ const int kStackOffset = 6;
 const int kMaxStackSheets = 64;
 // The 5-mm inset of the page pictures, in 0.1 mm.
 const int kPictureInset = 50;
-
-// The reading arrow: a 3-pixel line of this colour, masked into what lies beneath.
-const COLORREF kArrowColor = 0x808040;
-const int kArrowWidth = 3;
-const int kArrowMark = 5;  // half-size of the dot and of the arrow head
-
-enum ArrowDirection { ARROW_RIGHT, ARROW_LEFT, ARROW_DOWN };
 
 int Min(int a, int b) { return a < b ? a : b; }
 
@@ -398,28 +393,7 @@ void DrawReadingArrow(HDC dc, const LayoutPreviewState* s, int bookletCase, cons
     path[3] = Map(sp, last, farAcross);
   }
 
-  HPEN pen = CreatePen(PS_SOLID, kArrowWidth, kArrowColor);
-  HBRUSH brush = CreateSolidBrush(kArrowColor);
-  const int previousRop = SetROP2(dc, R2_MASKPEN);
-  HGDIOBJ previousPen = SelectObject(dc, pen);
-  HGDIOBJ previousBrush = SelectObject(dc, brush);
-  Polyline(dc, path, 4);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  const int m = kArrowMark;
-  Ellipse(dc, path[0].x - m, path[0].y - m, path[0].x + m, path[0].y + m);
-  const int x = path[3].x, y = path[3].y;
-  POINT head[3];
-  switch (direction) {
-    case ARROW_LEFT: head[0] = Pt(x - m, y), head[1] = Pt(x + m, y - m), head[2] = Pt(x + m, y + m); break;
-    case ARROW_DOWN: head[0] = Pt(x, y + m), head[1] = Pt(x - m, y - m), head[2] = Pt(x + m, y - m); break;
-    default: head[0] = Pt(x + m, y), head[1] = Pt(x - m, y - m), head[2] = Pt(x - m, y + m); break;
-  }
-  Polygon(dc, head, 3);
-  SetROP2(dc, previousRop);
-  SelectObject(dc, previousPen);
-  SelectObject(dc, previousBrush);
-  if (pen != NULL) DeleteObject(pen);
-  if (brush != NULL) DeleteObject(brush);
+  DrawOrderArrow(dc, path, 4, direction);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // zero, on 16-bit pixel values, so that the picture is the same wherever it is drawn.
 #include "controls/nup_drawing.h"
 
+#include "controls/preview_marks.h"
+
 namespace {
 
 // ---- tables ----
@@ -44,16 +46,8 @@ const int kSheetInset = 24;
 // The folded corner of a duplex sheet, in pixels.
 const int kCornerCut = 20;
 
-// The reading-order path: a 3-pixel line of this colour, masked into what lies beneath.
-const COLORREF kOrderPathColor = 0x808040;
-const int kOrderPathWidth = 3;
-const int kOrderMark = 5;  // half-size of the dot and of the arrow head
-
 // The corner of a duplex sheet that is folded.
 enum FoldedCorner { FOLD_BOTTOM_RIGHT, FOLD_BOTTOM_LEFT, FOLD_TOP_RIGHT };
-
-// The arrow at the end of the reading-order path.
-enum ArrowDirection { ARROW_RIGHT, ARROW_LEFT, ARROW_DOWN, ARROW_UP };
 
 int Min(int a, int b) { return a < b ? a : b; }
 int Max(int a, int b) { return a > b ? a : b; }
@@ -304,34 +298,6 @@ ArrowDirection ArrowFor(const NupLayoutRow& grid, const LayoutPreviewState* s) {
   return ARROW_RIGHT;
 }
 
-// Step 12: the path through the corner pages, a dot at its start and an arrow head at its end,
-// masked into the picture beneath.
-void DrawOrderPath(HDC dc, const POINT* points, int count, ArrowDirection direction) {
-  HPEN pathPen = CreatePen(PS_SOLID, kOrderPathWidth, kOrderPathColor);
-  HBRUSH markBrush = CreateSolidBrush(kOrderPathColor);
-  const int previousRop = SetROP2(dc, R2_MASKPEN);
-  HGDIOBJ previousPen = SelectObject(dc, pathPen);
-  HGDIOBJ previousBrush = SelectObject(dc, markBrush);
-  Polyline(dc, points, count);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  const int m = kOrderMark;
-  Ellipse(dc, points[0].x - m, points[0].y - m, points[0].x + m, points[0].y + m);
-  const int x = points[count - 1].x, y = points[count - 1].y;
-  POINT head[3];
-  switch (direction) {
-    case ARROW_LEFT: head[0] = Pt(x - m, y), head[1] = Pt(x + m, y - m), head[2] = Pt(x + m, y + m); break;
-    case ARROW_DOWN: head[0] = Pt(x, y + m), head[1] = Pt(x - m, y - m), head[2] = Pt(x + m, y - m); break;
-    case ARROW_UP: head[0] = Pt(x, y - m), head[1] = Pt(x - m, y + m), head[2] = Pt(x + m, y + m); break;
-    default: head[0] = Pt(x + m, y), head[1] = Pt(x - m, y - m), head[2] = Pt(x - m, y + m); break;
-  }
-  Polygon(dc, head, 3);
-  SetROP2(dc, previousRop);
-  SelectObject(dc, previousPen);
-  SelectObject(dc, previousBrush);
-  DeleteObject(pathPen);
-  DeleteObject(markBrush);
-}
-
 // Step 10: the staple of the code, drawn doubled with the black pen.
 void DrawStaples(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, const LayoutPreviewPens* pens) {
   const StaplePosition* entry = NULL;
@@ -541,7 +507,8 @@ void DrawPagesPerSheet(HWND hWnd, HDC dc, const LayoutPreviewState* s, const Lay
   int points = 0;
   for (int i = 0; i < 4; ++i)
     if (filled[i]) path[points++] = slots[i];
-  if (points > 0) DrawOrderPath(dc, path, points, ArrowFor(grid, s));
+  // Step 12: the path through the corner pages, a dot at its start and an arrow head at its end.
+  if (points > 0) DrawOrderArrow(dc, path, points, ArrowFor(grid, s));
 
   // Step 13: no clip, the DC's objects back, every temporary object freed.
   SelectClipRgn(dc, NULL);

@@ -2,6 +2,8 @@
 // 16-bit value, so that the picture is the same wherever it is drawn.
 #include "controls/poster_drawing.h"
 
+#include "controls/preview_marks.h"
+
 namespace {
 
 // The pixels kept free around the poster inside the control.
@@ -19,10 +21,6 @@ const int kBarHalf = 2;
 
 // The outline of the document picture.
 const COLORREF kOutlineColor = 0x0000FF;  // red
-// The printing-order arrow: a 3-pixel line of this colour, masked into what lies beneath.
-const COLORREF kArrowColor = 0x808040;
-const int kArrowWidth = 3;
-const int kArrowMark = 5;  // half-size of the dot and of the arrow head
 
 int Min(int a, int b) { return a < b ? a : b; }
 int Max(int a, int b) { return a > b ? a : b; }
@@ -270,30 +268,14 @@ void ArrowStops(int start, int size, int count, int* first, int* last) {
 }
 
 // The printing order, across the first row of tiles and back to the last row.
-void DrawOrderArrow(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g) {
+void DrawPrintingOrder(HDC dc, const LayoutPreviewState* s, const PosterGeometry& g) {
   if (s->posterColumns == 1 && s->posterRows == 1) return;
   int x1, x2, y1, y2;
   ArrowStops(g.left, g.C, s->posterColumns, &x1, &x2);
   ArrowStops(g.top, g.D, s->posterRows, &y1, &y2);
   const POINT path[4] = {Pt(x1, y1), Pt(x2, y1), Pt(x1, y2), Pt(x2, y2)};
-  HPEN pen = CreatePen(PS_SOLID, kArrowWidth, kArrowColor);
-  HBRUSH brush = CreateSolidBrush(kArrowColor);
-  const int previousRop = SetROP2(dc, R2_MASKPEN);
-  HGDIOBJ previousPen = SelectObject(dc, pen);
-  HGDIOBJ previousBrush = SelectObject(dc, brush);
-  Polyline(dc, path, 4);
-  SelectObject(dc, GetStockObject(NULL_PEN));
-  const int m = kArrowMark;
-  Ellipse(dc, x1 - m, y1 - m, x1 + m, y1 + m);
-  POINT head[3];
-  if (s->posterColumns == 1) head[0] = Pt(x2, y2 + m), head[1] = Pt(x2 - m, y2 - m), head[2] = Pt(x2 + m, y2 - m);
-  else head[0] = Pt(x2 + m, y2), head[1] = Pt(x2 - m, y2 - m), head[2] = Pt(x2 - m, y2 + m);
-  Polygon(dc, head, 3);
-  SetROP2(dc, previousRop);
-  SelectObject(dc, previousPen);
-  SelectObject(dc, previousBrush);
-  if (pen != NULL) DeleteObject(pen);
-  if (brush != NULL) DeleteObject(brush);
+  // Down a single column, to the right otherwise.
+  DrawOrderArrow(dc, path, 4, s->posterColumns == 1 ? ARROW_DOWN : ARROW_RIGHT);
 }
 
 }  // namespace
@@ -329,7 +311,7 @@ void DrawPoster(HWND hWnd, HDC dc, const LayoutPreviewState* s, const LayoutPrev
 
   DrawJoints(dc, s, g, pens);
   if (hasPicture) DrawPictureOutline(dc, picture);
-  DrawOrderArrow(dc, s, g);
+  DrawPrintingOrder(dc, s, g);
   SelectObject(dc, previousBrush);
   SelectObject(dc, previousPen);
 }
