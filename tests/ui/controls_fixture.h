@@ -1,7 +1,7 @@
 // What the tests of the preview controls share: a machine with the English dialog and string
 // libraries in the driver folder, the four window classes registered for the test's own instance,
-// dialogs built from in-memory templates that place the controls, and the pixels of a painted
-// window read back at a control's client coordinates.
+// dialogs built from in-memory templates that place the controls, a dialog of layout previews side
+// by side, and the pixels of a painted window read back at a control's client coordinates.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -77,6 +77,19 @@ inline std::vector<WORD> BuildTemplate(short cx, short cy, const std::vector<Tem
 
 inline LPCDLGTEMPLATEW AsTemplate(const std::vector<WORD>& words) {
   return reinterpret_cast<LPCDLGTEMPLATEW>(words.data());
+}
+
+// A message parameter of two 16-bit values, the low one first, as the pages pack sizes and pairs.
+inline LPARAM Pair(SHORT low, SHORT high) { return MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)); }
+
+// The procedure of a test dialog: nothing to set up, closed by WM_CLOSE.
+inline INT_PTR CALLBACK QuietProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  if (message == WM_INITDIALOG) return TRUE;
+  if (message == WM_CLOSE) {
+    EndDialog(dialog, IDCANCEL);
+    return TRUE;
+  }
+  return FALSE;
 }
 
 // A copy of a control's state record, read from the memory block its window keeps at offset 0
@@ -168,6 +181,49 @@ class ControlsTest : public ::testing::Test {
   testing_support::TestMachine machine_;
   HMODULE dialogs_ = nullptr;
   HMODULE strings_ = nullptr;
+};
+
+// The client size of every layout preview of a preview dialog, and the gap around each, in pixels.
+constexpr int kPreviewSide = 150;
+constexpr int kPreviewGap = 6;
+
+// The preview classes registered with the dialog library, and a dialog of layout previews.
+class LayoutPreviewDialogTest : public ControlsTest {
+ protected:
+  void SetUp() override {
+    ControlsTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(RegisterPreviewControls(TestInstance(), dialogs_), 1);
+  }
+  void TearDown() override {
+    Close();
+    ControlsTest::TearDown();
+  }
+
+  // A dialog with `count` previews side by side (ids 30, 31, ...), each kPreviewSide pixels
+  // square; the dialog open before it is closed.
+  void Open(int count) {
+    Close();
+    std::vector<TemplateItem> items;
+    for (int i = 0; i < count; ++i)
+      items.push_back({LAYOUT_PREVIEW_CLASS, static_cast<WORD>(30 + i), 0, static_cast<short>(4 + 60 * i), 4, 50, 50, u""});
+    words_ = BuildTemplate(static_cast<short>(8 + 60 * count), 60, items);
+    dialog_ = CreateDialogIndirectParamW(TestInstance(), AsTemplate(words_), nullptr, QuietProc, 0);
+    ASSERT_NE(dialog_, nullptr);
+    MoveWindow(dialog_, 0, 0, kPreviewGap + count * (kPreviewSide + kPreviewGap) + 8,
+               kPreviewSide + 2 * kPreviewGap + 40, FALSE);
+    for (int i = 0; i < count; ++i)
+      MoveWindow(Control(i), kPreviewGap + i * (kPreviewSide + kPreviewGap), kPreviewGap, kPreviewSide, kPreviewSide,
+                 FALSE);
+  }
+  void Close() {
+    if (dialog_) DestroyWindow(dialog_);
+    dialog_ = nullptr;
+  }
+  HWND Control(int i) const { return GetDlgItem(dialog_, 30 + i); }
+
+  HWND dialog_ = nullptr;
+  std::vector<WORD> words_;
 };
 
 }  // namespace controls_fixture

@@ -19,13 +19,12 @@
 
 namespace {
 
-using controls_fixture::ControlsTest;
+using controls_fixture::LayoutPreviewDialogTest;
+using controls_fixture::Pair;
 using controls_fixture::Picture;
-using controls_fixture::TemplateItem;
-using controls_fixture::TestInstance;
 
-constexpr int kSide = 150;  // client size of every preview, in pixels
-constexpr int kGap = 6;
+constexpr int kSide = controls_fixture::kPreviewSide;  // client size of every preview, in pixels
+constexpr int kGap = controls_fixture::kPreviewGap;
 
 const COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kGrey = RGB(192, 192, 192);
 const COLORREF kRed = RGB(255, 0, 0);
@@ -53,8 +52,6 @@ struct Layout {
   SHORT overlapWidth = 0, fitRotation = 1;
   WORD colour = 1;
 };
-
-LPARAM Pair(SHORT low, SHORT high) { return MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)); }
 
 void Feed(HWND control, HMODULE pictures, const Layout& l) {
   SendMessageW(control, LPM_SETLAYOUTMODE, static_cast<WORD>(l.mode), l.noArrow);
@@ -86,15 +83,6 @@ Layout Landscape(Layout l) {
   std::swap(l.outWidth, l.outLength);
   std::swap(l.maxWidth, l.maxLength);
   return l;
-}
-
-INT_PTR CALLBACK QuietProc(HWND dialog, UINT message, WPARAM, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_CLOSE) {
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
-  return FALSE;
 }
 
 int Sine(int degrees) {
@@ -169,39 +157,7 @@ Booklet ExpectBooklet(const Layout& l) {
   return b;
 }
 
-class LayoutBookletPoster : public ControlsTest {
- protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(RegisterPreviewControls(TestInstance(), dialogs_), 1);
-  }
-  void TearDown() override {
-    Close();
-    ControlsTest::TearDown();
-  }
-
-  // A dialog with `count` previews side by side (ids 30, 31, ...), each kSide pixels square.
-  void Open(int count) {
-    Close();
-    std::vector<TemplateItem> items;
-    for (int i = 0; i < count; ++i)
-      items.push_back({LAYOUT_PREVIEW_CLASS, static_cast<WORD>(30 + i), 0, static_cast<short>(4 + 60 * i), 4, 50, 50, u""});
-    words_ = controls_fixture::BuildTemplate(static_cast<short>(8 + 60 * count), 60, items);
-    dialog_ = CreateDialogIndirectParamW(TestInstance(), controls_fixture::AsTemplate(words_), nullptr, QuietProc, 0);
-    ASSERT_NE(dialog_, nullptr);
-    MoveWindow(dialog_, 0, 0, kGap + count * (kSide + kGap) + 8, kSide + 2 * kGap + 40, FALSE);
-    for (int i = 0; i < count; ++i) MoveWindow(Control(i), kGap + i * (kSide + kGap), kGap, kSide, kSide, FALSE);
-  }
-  void Close() {
-    if (dialog_) DestroyWindow(dialog_);
-    dialog_ = nullptr;
-  }
-  HWND Control(int i) const { return GetDlgItem(dialog_, 30 + i); }
-
-  HWND dialog_ = nullptr;
-  std::vector<WORD> words_;
-};
+using LayoutBookletPoster = LayoutPreviewDialogTest;
 
 // Whether a pixel lies inside a polygon or next to it (the pen may draw one pixel beside the
 // region's edge).

@@ -15,15 +15,16 @@
 
 namespace {
 
-using controls_fixture::ControlsTest;
+using controls_fixture::LayoutPreviewDialogTest;
+using controls_fixture::Pair;
 using controls_fixture::Picture;
 using controls_fixture::TemplateItem;
 using controls_fixture::TestInstance;
 using platform::user::ScriptedUser;
 using platform::user::ScriptScope;
 
-constexpr int kSide = 150;  // client size of every preview, in pixels
-constexpr int kGap = 6;
+constexpr int kSide = controls_fixture::kPreviewSide;  // client size of every preview, in pixels
+constexpr int kGap = controls_fixture::kPreviewGap;
 
 // What a page sends the control (the layout feeder's messages).
 struct Layout {
@@ -38,8 +39,6 @@ struct Layout {
   SHORT maxWidth = 2970, maxLength = 4200;
   WORD colour = 1;
 };
-
-LPARAM Pair(SHORT low, SHORT high) { return MAKELPARAM(static_cast<WORD>(low), static_cast<WORD>(high)); }
 
 void Feed(HWND control, HMODULE pictures, const Layout& l) {
   SendMessageW(control, LPM_SETBITMAPMODULE, reinterpret_cast<WPARAM>(pictures), 0);
@@ -58,15 +57,6 @@ void Feed(HWND control, HMODULE pictures, const Layout& l) {
 }
 
 LayoutPreviewState StateOf(HWND control) { return controls_fixture::ControlState<LayoutPreviewState>(control); }
-
-INT_PTR CALLBACK QuietProc(HWND dialog, UINT message, WPARAM, LPARAM) {
-  if (message == WM_INITDIALOG) return TRUE;
-  if (message == WM_CLOSE) {
-    EndDialog(dialog, IDCANCEL);
-    return TRUE;
-  }
-  return FALSE;
-}
 
 // Where the drawing puts a sheet's cells, from the sizes the control is given (the geometry a
 // person measures on the picture): the sheet and the page rectangle of each cell.
@@ -112,34 +102,7 @@ bool FirstPageBlue(COLORREF c) { return c == RGB(40, 90, 190); }
 // The reading-order path over white paper.
 bool PathColour(COLORREF c) { return c == RGB(0x40, 0x80, 0x80); }
 
-class LayoutPreview : public ControlsTest {
- protected:
-  void SetUp() override {
-    ControlsTest::SetUp();
-    if (HasFatalFailure()) return;
-    ASSERT_EQ(RegisterPreviewControls(TestInstance(), dialogs_), 1);
-  }
-  void TearDown() override {
-    if (dialog_) DestroyWindow(dialog_);
-    ControlsTest::TearDown();
-  }
-
-  // A dialog with `count` previews side by side (ids 30, 31, ...), each kSide pixels square.
-  void Open(int count) {
-    std::vector<TemplateItem> items;
-    for (int i = 0; i < count; ++i)
-      items.push_back({LAYOUT_PREVIEW_CLASS, static_cast<WORD>(30 + i), 0, static_cast<short>(4 + 60 * i), 4, 50, 50, u""});
-    words_ = controls_fixture::BuildTemplate(static_cast<short>(8 + 60 * count), 60, items);
-    dialog_ = CreateDialogIndirectParamW(TestInstance(), controls_fixture::AsTemplate(words_), nullptr, QuietProc, 0);
-    ASSERT_NE(dialog_, nullptr);
-    MoveWindow(dialog_, 0, 0, kGap + count * (kSide + kGap) + 8, kSide + 2 * kGap + 40, FALSE);
-    for (int i = 0; i < count; ++i) MoveWindow(Control(i), kGap + i * (kSide + kGap), kGap, kSide, kSide, FALSE);
-  }
-  HWND Control(int i) const { return GetDlgItem(dialog_, 30 + i); }
-
-  HWND dialog_ = nullptr;
-  std::vector<WORD> words_;
-};
+using LayoutPreview = LayoutPreviewDialogTest;
 
 // The sunken frame on the button face, and nothing inside it until the sizes are set or in a
 // layout mode without a drawing.
