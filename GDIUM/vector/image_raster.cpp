@@ -138,7 +138,9 @@ BOOL ProcessImage(RenderDevice* device, SURFOBJ* source, XLATEOBJ* xlate, LONG b
   BOOL ok = block != NULL;
   BYTE outHeader[kImageHeaderBytes] = {};
   if (ok) {
-    ImageProcessProc proc = reinterpret_cast<ImageProcessProc>(device->imageProcessProc);
+    // The entry address becomes its call through the generic function type void (*)(void).
+    ImageProcessProc proc =
+        reinterpret_cast<ImageProcessProc>(reinterpret_cast<void (*)()>(device->imageProcessProc));
     ok = proc(header, input, &rect, outHeader, block + sizeof(ProcessedImageHeader)) != 0;
   }
   if (copy != NULL) GlobalFree(copy);

@@ -93,8 +93,7 @@ void PutText(BYTE*& cursor, const LongPaperEntry& entry, HMODULE stringLibrary) 
 // The values of the operations both lists answer. Returns FALSE for an operation it does not
 // know, which the long list then tries.
 template <class Entry>
-BOOL PutCommon(int operation, const Entry& entry, BYTE*& cursor, BYTE* out,
-               HMODULE stringLibrary) {
+BOOL PutCommon(int operation, const Entry& entry, BYTE*& cursor, HMODULE stringLibrary) {
   switch (operation) {
     case PAPER_QUERY_ID:
       PutU16(cursor, entry.id);
@@ -150,7 +149,7 @@ BOOL PutCommon(int operation, const Entry& entry, BYTE*& cursor, BYTE* out,
 
 void PutEntry(int operation, const UserPaperEntry& entry, BYTE*& cursor, BYTE* out,
               HMODULE stringLibrary) {
-  if (PutCommon(operation, entry, cursor, out, stringLibrary)) return;
+  if (PutCommon(operation, entry, cursor, stringLibrary)) return;
   // The user list answers the unit at the start of out for every entry, so only the last
   // processed entry's unit remains there; the long list gives one unit per entry (below).
   if (operation == PAPER_QUERY_UNIT) {
@@ -161,7 +160,7 @@ void PutEntry(int operation, const UserPaperEntry& entry, BYTE*& cursor, BYTE* o
 
 void PutEntry(int operation, const LongPaperEntry& entry, BYTE*& cursor, BYTE* out,
               HMODULE stringLibrary) {
-  if (PutCommon(operation, entry, cursor, out, stringLibrary)) return;
+  if (PutCommon(operation, entry, cursor, stringLibrary)) return;
   BYTE* fixed = out;
   switch (operation) {
     case PAPER_QUERY_UNIT: PutU16(cursor, entry.unit); break;
