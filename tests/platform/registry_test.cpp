@@ -214,7 +214,7 @@ TEST(Registry, ValuesOfEveryTypeAndTheSizeProtocol) {
 // other types are stored as given.
 TEST(Registry, StringsGivenWithoutTheirTerminatorGetOne) {
   TestMachine m;
-  HKEY k = Create(HKEY_CURRENT_USER, u"Software\Zur\Terminators");
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\\Zur\\Terminators");
   const char16_t abc[] = u"abc";
   const std::u16string twoStrings = u"a\0b"s;  // the list's last string unterminated
   struct Case {
@@ -251,7 +251,7 @@ TEST(Registry, StringsGivenWithoutTheirTerminatorGetOne) {
 // other threads too (no lock was left held), and the value is not created.
 TEST(Registry, UnreadableDataIsRefusedWithNoAccess) {
   TestMachine m;
-  HKEY k = Create(HKEY_CURRENT_USER, u"Software\Zur\Bad");
+  HKEY k = Create(HKEY_CURRENT_USER, u"Software\\Zur\\Bad");
   void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(page, MAP_FAILED);
   const BYTE* bad[] = {static_cast<const BYTE*>(page), reinterpret_cast<const BYTE*>(uintptr_t{0x10}), nullptr};
@@ -268,7 +268,7 @@ TEST(Registry, UnreadableDataIsRefusedWithNoAccess) {
   EXPECT_EQ(fromThread, ERROR_SUCCESS);
   EXPECT_EQ(InChild([] {
               HKEY h = nullptr;
-              if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\Zur\Bad", 0, KEY_READ, &h) != ERROR_SUCCESS) return 1;
+              if (RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Zur\\Bad", 0, KEY_READ, &h) != ERROR_SUCCESS) return 1;
               DWORD v = 0, size = 4;
               return RegQueryValueExW(h, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) == ERROR_SUCCESS && v == 1 ? 0 : 2;
             }),

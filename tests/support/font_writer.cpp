@@ -77,8 +77,7 @@ Bytes WriteSfnt(const std::vector<SfntTable>& tables, uint32_t version, uint32_t
 
 Bytes WriteCollection(const std::vector<std::vector<SfntTable>>& fonts) {
   // Header, then every font's directory, then every font's tables.
-  Bytes out;
-  out.insert(out.end(), {'t', 't', 'c', 'f'});
+  Bytes out = {'t', 't', 'c', 'f'};
   Put32(out, 0x00010000);
   Put32(out, static_cast<uint32_t>(fonts.size()));
   size_t dirAt = 12 + 4 * fonts.size();

@@ -43,9 +43,12 @@ class Startup : public sample_models::SampleMachine {
   }
 };
 
-// An address no process maps: a read there faults.
+// An address no process maps: a read there faults. The address is read from a volatile so the
+// compiler treats it as a run-time value and does not judge the read at compile time.
+volatile ULONG_PTR g_unmappedAddress = 0x10;
+
 int ReadUnmapped() {
-  volatile int* p = reinterpret_cast<volatile int*>(static_cast<ULONG_PTR>(0x10));
+  volatile int* p = reinterpret_cast<volatile int*>(g_unmappedAddress);
   return *p;
 }
 
