@@ -88,7 +88,7 @@ TEST_F(DeviceFontTextTest, EnumerationListsDeviceFontsBesideTrueType) {
   auto proc = [](const LOGFONTW* lf, const TEXTMETRICW* tm, DWORD type, LPARAM data) -> int {
     auto* seen = reinterpret_cast<Seen*>(data);
     seen->fonts.emplace_back(std::u16string(lf->lfFaceName), type);
-    if (type == DEVICE_FONTTYPE) EXPECT_TRUE(tm->tmPitchAndFamily & TMPF_DEVICE);
+    if (type == DEVICE_FONTTYPE) { EXPECT_TRUE(tm->tmPitchAndFamily & TMPF_DEVICE); }
     return seen->stopAfter == 0 || seen->fonts.size() < seen->stopAfter;
   };
   LOGFONTW all{};

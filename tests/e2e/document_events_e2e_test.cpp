@@ -49,7 +49,7 @@ class DocumentEventsJob : public InstalledPrinthostTest {
       DOCINFOW info{sizeof info, title.c_str(), kJobFile, nullptr, 0};
       EXPECT_GT(StartDocW(dc, &info), 0);
       for (int page = 1; page <= pages; ++page) {
-        if (page > 1 && reset) EXPECT_EQ(ResetDCW(dc, &devmode.Public), dc);
+        if (page > 1 && reset) { EXPECT_EQ(ResetDCW(dc, &devmode.Public), dc); }
         if (beforePage) beforePage(dc, page);
         EXPECT_GT(StartPage(dc), 0);
         EXPECT_GT(EndPage(dc), 0);
@@ -151,8 +151,8 @@ TEST_F(DocumentEventsJob, JobDataBlocksPerDeviceMode) {
       const auto& got = job.escapes[i];
       SCOPED_TRACE("block " + std::to_string(i) + ": " + std::to_string(got.escape));
       EXPECT_EQ(got.escape, expected[i].number);
-      if (expected[i].size >= 0) EXPECT_EQ(got.inputSize, expected[i].size);
-      if (expected[i].bytes != kAnyBytes) EXPECT_EQ(got.input, expected[i].bytes);
+      if (expected[i].size >= 0) { EXPECT_EQ(got.inputSize, expected[i].size); }
+      if (expected[i].bytes != kAnyBytes) { EXPECT_EQ(got.input, expected[i].bytes); }
     }
     // The driver version ends with its terminator and holds no other zero byte.
     const std::string& driverVersion = job.escapes[2].input;
@@ -163,7 +163,7 @@ TEST_F(DocumentEventsJob, JobDataBlocksPerDeviceMode) {
     const std::string& seconds = job.escapes[9].input;
     EXPECT_FALSE(seconds.empty());
     EXPECT_TRUE(std::all_of(seconds.begin(), seconds.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
-    if (devmode.Private.UsePrinterFont == 1) EXPECT_EQ(job.escapes[13].inputSize % 68, 0);
+    if (devmode.Private.UsePrinterFont == 1) { EXPECT_EQ(job.escapes[13].inputSize % 68, 0); }
   }
 }
 
@@ -221,10 +221,11 @@ TEST_F(DocumentEventsJob, HostileTitlesAndJobNamesCannotInjectPjl) {
   const std::u16string hostileName = u"x\"\x1b%-12345X\r\n@PJL EOJ";
   auto sendName = [](const std::u16string& name) {
     return [name](HDC dc, int page) {
-      if (page == 1)
+      if (page == 1) {
         EXPECT_EQ(ExtEscape(dc, 11202, static_cast<int>(name.size() * 2), reinterpret_cast<LPCSTR>(name.data()), 0,
                             nullptr),
                   1);
+      }
     };
   };
   const auto named = TokenizeStream(Print(secure, u"doc", 1, sendName(hostileName)).bytes);

@@ -256,7 +256,7 @@ TEST_F(JobAddOns, AuthenticationTagsPerCredential) {
     }
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->input.rfind(c.tag, 0), 0u) << tag->input;
-    if (!c.password.empty()) EXPECT_EQ(tag->input.find(Narrow(c.password)), std::string::npos);
+    if (!c.password.empty()) { EXPECT_EQ(tag->input.find(Narrow(c.password)), std::string::npos); }
     // The tag follows the Windows user's block's predecessor: after 11051, before 11053.
     const auto numbers = Numbers(job);
     const auto at = std::find(numbers.begin(), numbers.end(), 11052);

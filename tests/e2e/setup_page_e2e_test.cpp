@@ -250,8 +250,9 @@ TEST_F(SetupPageSession, PrinthostPrintStartsFromTheAppliedPreferences) {
     const HostRun preferences =
         RunPrinthost(machine_.root(), {"preferences", "--printer", printer, "--script", script}, scratch_);
     ASSERT_EQ(preferences.status, 0) << preferences.err;
-    if (step.reported != nullptr)
+    if (step.reported != nullptr) {
       EXPECT_NE((preferences.out + preferences.err).find(step.reported), std::string::npos) << preferences.err;
+    }
     const std::string job = scratch_ + "/job.prn";
     const HostRun print =
         RunPrinthost(machine_.root(), {"print", "--printer", printer, "--blank", "4", "-o", job}, scratch_);

@@ -115,7 +115,7 @@ TEST_F(SoftFontJobTest, CollectionFaceOnAChineseSystem) {
   EXPECT_EQ(problem, "");
   EXPECT_GT(tables.size(), 4u);
   for (const auto& t : tables)
-    if (t.tag != "gdir") EXPECT_EQ(t.data, FaceTable(kCollection, index, t.tag.c_str())) << t.tag;
+    if (t.tag != "gdir") { EXPECT_EQ(t.data, FaceTable(kCollection, index, t.tag.c_str())) << t.tag; }
   std::set<long> codes;
   for (const auto& c : s.characters) codes.insert(c.code);
   EXPECT_TRUE(codes.count(0xD6D0));  // the first character in GB2312

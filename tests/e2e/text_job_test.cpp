@@ -96,7 +96,7 @@ TEST_F(TextJobTest, TextPrintsInItsFontAndSize) {
       if (c.advance != 0) EXPECT_EQ(step, i == 4 ? 2 * c.advance : c.advance) << i;
       else EXPECT_GT(step, 0) << i;
     }
-    if (c.advance == 0) EXPECT_GT(glyphs[1].x - glyphs[0].x, glyphs[6].x - glyphs[5].x);  // M is wider than i
+    if (c.advance == 0) { EXPECT_GT(glyphs[1].x - glyphs[0].x, glyphs[6].x - glyphs[5].x); }  // M is wider than i
     EXPECT_EQ(glyphs[8].x, glyphs[0].x);
     EXPECT_GT(glyphs[8].y, glyphs[0].y);
   }

@@ -241,7 +241,7 @@ TEST_F(TextRoutesTest, EachStringTakesTheRouteItsFontAllows) {
       const bool label = c.labels || static_cast<unsigned char>(g.bytes[0]) < 0x20;
       EXPECT_EQ(g.label, label) << ShowBytes(g.bytes);
     }
-    if (!c.printed.empty()) EXPECT_TRUE(BrokenTokens(tokens).empty());
+    if (!c.printed.empty()) { EXPECT_TRUE(BrokenTokens(tokens).empty()); }
   }
 }
 

@@ -252,7 +252,7 @@ TEST_F(BandPipeline, BandedPagesPrintAsDrawn) {
     const JobRun run = Run(d, c.pages, c.drawing);
     const LONG band = d->bandHeight;
     const LONG height = d->pageHeight / 8 * 8;  // rows of a last partial strip are not sent
-    if (c.divisorBefore == 6) EXPECT_TRUE(band % 8 != 0 || d->pageHeight % band != 0) << c.what << " " << band;
+    if (c.divisorBefore == 6) { EXPECT_TRUE(band % 8 != 0 || d->pageHeight % band != 0) << c.what << " " << band; }
     EXPECT_EQ(d->pageCount, static_cast<DWORD>(c.pages)) << c.what;
 
     const auto tokens = testing_support::TokenizeStream(run.bytes);
@@ -606,7 +606,7 @@ TEST_F(BandPipeline, NupCellFramesInEveryStyle) {
       }
     EXPECT_EQ(stray, 0u);
     // A solid frame is there at all: the top left corner.
-    if (style == 1) EXPECT_TRUE(black(0, 0));
+    if (style == 1) { EXPECT_TRUE(black(0, 0)); }
     DrvDisablePDEV(reinterpret_cast<DHPDEV>(d));
   }
 }

@@ -201,7 +201,7 @@ TEST_F(DeviceFontQueries, PostScriptFacesAnswerTheirAfmMetrics) {
     EXPECT_EQ(afm.underlinePosition, ifi->fwdUnderscorePosition);
     EXPECT_EQ(afm.underlineThickness, ifi->fwdUnderscoreSize);
     EXPECT_EQ(std::lround(afm.italicAngle * 10), ifi->lItalicAngle);
-    if (afm.capHeight != 0) EXPECT_EQ(afm.capHeight, ifi->fwdCapHeight);
+    if (afm.capHeight != 0) { EXPECT_EQ(afm.capHeight, ifi->fwdCapHeight); }
     EXPECT_EQ(face.symbol ? SYMBOL_CHARSET : ANSI_CHARSET, ifi->jWinCharSet);
     // Widths: symbol faces by the font's own codes; the others by code page 1252, which agrees
     // with the AFM's standard codes on ASCII except the two quotes, and by name above it.
@@ -264,7 +264,7 @@ TEST_F(DeviceFontQueries, TrueTypeFacesAnswerTheirFontFilesMetrics) {
     EXPECT_EQ(Scaled(post->underlineThickness, units), ifi->fwdUnderscoreSize);
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
     ASSERT_NE(nullptr, os2);
-    if (os2->version >= 2) EXPECT_EQ(Scaled(os2->sCapHeight, units), ifi->fwdCapHeight);
+    if (os2->version >= 2) { EXPECT_EQ(Scaled(os2->sCapHeight, units), ifi->fwdCapHeight); }
     EXPECT_EQ(face.fixed, (ifi->flInfo & FM_INFO_CONSTANT_WIDTH) != 0);
     EXPECT_EQ(face.fixed ? FIXED_PITCH : VARIABLE_PITCH, ifi->jWinPitchAndFamily & 0x3);
     std::vector<HGLYPH> codes;

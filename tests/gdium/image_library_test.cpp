@@ -245,7 +245,7 @@ TEST_F(ImageLibraryJob, KeptImageServesOnlyPartsInsideIt) {
       // The right half's tones rise with x like the source's (modulo the ramp's wrap).
       const int source = bitmap.Tone(64 + x, y);
       const int next = x + 1 < 64 ? bitmap.Tone(65 + x, y) : -1;
-      if (next > source) EXPECT_LE(got, rows[kHeight + 3 + y][3 * (x + 1)]) << x << "," << y;
+      if (next > source) { EXPECT_LE(got, rows[kHeight + 3 + y][3 * (x + 1)]) << x << "," << y; }
     }
   EXPECT_EQ(low, 0);
   EXPECT_EQ(high, 255);

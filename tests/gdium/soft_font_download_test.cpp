@@ -216,7 +216,7 @@ TEST_F(SoftFontDownloadTest, LargeGlyphImagesGoInContinuationBlocks) {
   size_t total = blocks[0];
   for (size_t i = 1; i < blocks.size(); ++i) {
     EXPECT_LE(blocks[i], 32767u);
-    if (i + 1 < blocks.size()) EXPECT_EQ(blocks[i], 32767u);
+    if (i + 1 < blocks.size()) { EXPECT_EQ(blocks[i], 32767u); }
     total += blocks[i] - 2;
   }
   EXPECT_EQ(total, data);
@@ -458,7 +458,7 @@ TEST_F(SoftFontDownloadTest, CollectionFontOfTheFace) {
     ASSERT_EQ(s.headers.size(), 1u);
     std::string problem;
     for (const GlobalTable& t : ReadGlobalTrueTypeData(s.headers[0].segments[1].data, &problem)) {
-      if (t.tag != "gdir") EXPECT_EQ(t.data, SfntTable(font.face(), t.tag.c_str())) << index << " " << t.tag;
+      if (t.tag != "gdir") { EXPECT_EQ(t.data, SfntTable(font.face(), t.tag.c_str())) << index << " " << t.tag; }
     }
     EXPECT_EQ(problem, "");
     for (const auto& c : s.characters) EXPECT_EQ(c.glyphData, GlyphOutline(font.face(), c.glyphIndex));

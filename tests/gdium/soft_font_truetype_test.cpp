@@ -225,7 +225,7 @@ TEST(SoftFontTrueTypeTest, BrokenTablesAreRefused) {
     DWORD length = 0;
     const BOOL found = LocateTrueTypeGlyph(view, 1, &glyph, &length);
     EXPECT_EQ(found != FALSE, c.glyphReadable) << c.what;
-    if (found) EXPECT_LE(glyph + length, c.font.data() + c.font.size()) << c.what;
+    if (found) { EXPECT_LE(glyph + length, c.font.data() + c.font.size()) << c.what; }
     BYTE* global = nullptr;
     DWORD size = 0;
     if (BuildGlobalTrueTypeData(view, &global, &size)) GlobalFree(global);

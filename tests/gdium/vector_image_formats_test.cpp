@@ -341,8 +341,9 @@ TEST(VectorImageFormats, HostileImagesGiveWellFormedOutput) {
     EXPECT_LT(out.size(), 1u << 20) << "a hostile image must not turn into a flood of output";
     // Every raster image started (ESC*r..A, start mode 3) is ended (ESC*rC).
     EXPECT_EQ(gdium_test::CountOf(out, "s3A"), gdium_test::CountOf(out, "\x1B*rC"));
-    if (std::string(c.name).find("excludes everything") != std::string::npos)
+    if (std::string(c.name).find("excludes everything") != std::string::npos) {
       EXPECT_EQ(out.find("\x1B*r"), std::string::npos) << "nothing lies inside the clip";
+    }
     const auto tokens = testing_support::TokenizeStream(out);
     EXPECT_EQ(testing_support::BrokenTokens(tokens), std::vector<std::string>{});
   }

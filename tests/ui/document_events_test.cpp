@@ -387,7 +387,7 @@ TEST(JobTexts, TitlesPortsAndTimesAreCleanedAndEncoded) {
     ASSERT_EQ(WSAStartup(version, &wsa), 0);
     CHAR address[kHostAddressCch];
     EXPECT_EQ(GetHostIPv4Address(address, &wsa) != FALSE, version == MAKEWORD(1, 1)) << version;
-    if (version == MAKEWORD(1, 1)) EXPECT_STREQ(address, "127.0.0.1");
+    if (version == MAKEWORD(1, 1)) { EXPECT_STREQ(address, "127.0.0.1"); }
   }
 }
 

@@ -155,8 +155,8 @@ TEST_F(DocumentSheets, WithoutSheetTableOfModesAndInputs) {
     EXPECT_TRUE(HasDevmodeIdentity(&got.Public));
     EXPECT_EQ(out[4356], kOutFill) << "nothing behind the device mode";
     EXPECT_EQ(std::u16string(got.Private.ModelName), std::u16string(base.Private.ModelName));
-    if (effect == "default") EXPECT_EQ(memcmp(&got, &base, sizeof base), 0);
-    if (effect == "edited") EXPECT_EQ(got.Private.Darkness, kEdited);
+    if (effect == "default") { EXPECT_EQ(memcmp(&got, &base, sizeof base), 0); }
+    if (effect == "edited") { EXPECT_EQ(got.Private.Darkness, kEdited); }
   }
 }
 
@@ -229,7 +229,7 @@ TEST_F(DocumentSheet, OpensForModelsWithAndWithoutResidentFonts) {
     const bool resident = (context->ModelInfoCopy.Flags & MODEL_FLAG_RESIDENT_FONT) != 0;
     EXPECT_EQ(resident, name == &kColourPrinter);
     EXPECT_EQ(context->pFontDirectory != nullptr, resident);
-    if (resident) EXPECT_GT(context->FontSubstList->count, 0);
+    if (resident) { EXPECT_GT(context->FontSubstList->count, 0); }
     EXPECT_EQ(memcmp(&context->dmCurrent, &context->dmWorking, sizeof(DriverDevmode)), 0);
 
     PROPSHEETUI_INFO_HEADER title{};

@@ -103,7 +103,7 @@ TEST(StampLayout, AnchorBoxesAndOffsets) {
     const ProtectInfoBlock b = Block(kStampTopLeft, 0, p.x, p.y);
     LayoutProtectStamp(&b, 200, 50, 10, 72, 125, 167, &page, &l);
     EXPECT_EQ(l.visible != FALSE, p.visible) << p.x << "," << p.y;
-    if (p.visible) EXPECT_EQ(l.drawX, 20 + p.x);
+    if (p.visible) { EXPECT_EQ(l.drawX, 20 + p.x); }
   }
 }
 
