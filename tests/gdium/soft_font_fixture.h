@@ -66,12 +66,12 @@ inline std::string SfntTable(FT_Face face, const char* tag) {
 class TestFont {
  public:
   struct Options {
-    std::string path;            // a real font file (FreeType renders the glyphs)
-    std::vector<BYTE> bytes;     // or synthetic font bytes (box glyphs of boxSize pixels)
+    std::string path{};          // a real font file (FreeType renders the glyphs)
+    std::vector<BYTE> bytes{};   // or synthetic font bytes (box glyphs of boxSize pixels)
     long faceIndex = 0;
     int pixels = 40;             // em height in device pixels
     ULONG uniq = 1, ttUniq = 1;
-    std::u16string faceName;     // the metrics' face name (default: the face's family)
+    std::u16string faceName{};   // the metrics' face name (default: the face's family)
     BYTE charset = 0;            // jWinCharSet
     FLONG fontType = FO_TYPE_TRUETYPE;
     ULONG glyphCount = 0;        // synthetic fonts: the glyph handles

@@ -113,7 +113,10 @@ TEST_F(CommonControlsTest, ListViewSelectionAndCheckBoxesNotify) {
   ASSERT_NE(lv, nullptr);
   SendMessageW(lv, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT,
                LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
-  LVCOLUMNW col{LVCF_TEXT | LVCF_WIDTH, 0, 120, const_cast<LPWSTR>(TEXT("Option"))};
+  LVCOLUMNW col{};
+  col.mask = LVCF_TEXT | LVCF_WIDTH;
+  col.cx = 120;
+  col.pszText = const_cast<LPWSTR>(TEXT("Option"));
   SendMessageW(lv, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&col));
   col.pszText = const_cast<LPWSTR>(TEXT("Value"));
   col.cx = 170;
@@ -159,7 +162,9 @@ TEST_F(CommonControlsTest, ListViewSelectionAndCheckBoxesNotify) {
   SendMessageW(tb, TBM_SETPOS, TRUE, 3);
   Child(UPDOWN_CLASSW, 0, 220, 10, 16, 24, 228);
   HWND tab = Child(WC_TABCONTROLW, 0, 250, 5, 150, 60, 300);
-  TCITEMW ti{TCIF_TEXT, 0, 0, const_cast<LPWSTR>(TEXT("Setup"))};
+  TCITEMW ti{};
+  ti.mask = TCIF_TEXT;
+  ti.pszText = const_cast<LPWSTR>(TEXT("Setup"));
   SendMessageW(tab, TCM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ti));
   ti.pszText = const_cast<LPWSTR>(TEXT("Job options"));
   SendMessageW(tab, TCM_INSERTITEMW, 1, reinterpret_cast<LPARAM>(&ti));

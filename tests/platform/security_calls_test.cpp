@@ -50,7 +50,7 @@ TEST(SecurityCalls, ExplicitEntriesMergeAndTheRecordAnswersLaterReads) {
   PSECURITY_DESCRIPTOR sd = nullptr;
   ASSERT_EQ(GetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr, &sd), 0u);
   ASSERT_NE(dacl, nullptr);
-  EXPECT_EQ(dacl->AceCount, 3);  // what every object inherits from C:\
+  EXPECT_EQ(dacl->AceCount, 3);  // what every object inherits from the root of C:
 
   // SET replaces the trustee's entries, DENY goes first, REVOKE removes.
   EXPLICIT_ACCESS_W entries[] = {Entry(everyone, GENERIC_READ, SET_ACCESS), Entry(everyone, GENERIC_WRITE, SET_ACCESS),

@@ -25,7 +25,6 @@ namespace {
 
 std::vector<std::string> g_heard;
 HWND g_widthEdit = nullptr;
-HWND g_focusAfterRefusal = nullptr;
 bool g_refuseCancel = false;
 
 std::string Psn(UINT code) {

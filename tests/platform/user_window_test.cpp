@@ -49,7 +49,8 @@ class Windows : public ::testing::Test {
  protected:
   void SetUp() override {
     g_log.clear();
-    WNDCLASSEXW wc{sizeof wc};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = LoggingProc;
     wc.cbWndExtra = 16;
     wc.lpszClassName = u"KelvTestWindow";
@@ -65,12 +66,14 @@ class Windows : public ::testing::Test {
 };
 
 TEST_F(Windows, ClassesAreRegisteredOnceAndFound) {
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = LoggingProc;
   wc.lpszClassName = u"kelvtestwindow";  // class names are case-blind
   EXPECT_EQ(RegisterClassExW(&wc), 0);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
-  WNDCLASSEXW found{sizeof found};
+  WNDCLASSEXW found{};
+  found.cbSize = sizeof found;
   EXPECT_TRUE(GetClassInfoExW(nullptr, u"KELVTESTWINDOW", &found));
   EXPECT_EQ(found.cbWndExtra, 16);
   EXPECT_TRUE(GetClassInfoExW(nullptr, u"Button", &found));  // the standard controls
@@ -113,7 +116,8 @@ LRESULT CALLBACK Refusing(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(Windows, AWindowThatRefusesCreationIsDestroyed) {
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = Refusing;
   wc.lpszClassName = u"KelvRefusing";
   RegisterClassExW(&wc);
@@ -198,7 +202,8 @@ LRESULT CALLBACK Slow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 TEST_F(Windows, MessagesSentToAnotherThreadsWindow) {
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = Slow;
   wc.lpszClassName = u"KelvSlow";
   RegisterClassExW(&wc);
@@ -265,7 +270,8 @@ LRESULT CALLBACK Measuring(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 // Owner-drawn fixed-height lists ask their parent for the height of their items when they are
 // made; a combo box asks for its field (item -1) and its list's items.
 TEST_F(Windows, OwnerDrawnListsMeasureTheirItems) {
-  WNDCLASSEXW wc{sizeof wc};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
   wc.lpfnWndProc = Measuring;
   wc.lpszClassName = u"KelvMeasuring";
   RegisterClassExW(&wc);

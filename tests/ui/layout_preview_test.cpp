@@ -500,7 +500,7 @@ TEST_F(LayoutPreview, OddValuesAndTinyControlsAreSafe) {
 TEST_F(LayoutPreview, HiddenPopupChangesOnlyTheControl) {
   static LayoutPreviewState s_after;
   struct Probe {
-    static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    static INT_PTR CALLBACK Proc(HWND dialog, UINT message, WPARAM, LPARAM lParam) {
       if (message == WM_INITDIALOG) {
         HWND c = GetDlgItem(dialog, 30);
         MoveWindow(c, kGap, kGap, kSide, kSide, FALSE);
