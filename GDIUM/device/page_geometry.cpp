@@ -51,7 +51,7 @@ PaperGeometryBlock BlockFromGroup(const PaperGroup& group) {
   return block;
 }
 
-// Poster tiling of step 4: the poster size and the printable extents the sheet takes.
+// Poster tiling of the page set-up: the poster size and the printable extents the sheet takes.
 struct PosterExtents {
   LONG width;      // poster, 1/300 inch
   LONG height;

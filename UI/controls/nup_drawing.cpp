@@ -143,7 +143,7 @@ FoldedCorner FoldFor(SHORT bindingEdge) {
   return FOLD_BOTTOM_RIGHT;
 }
 
-// Step 5: the white sheet with its shadow; a duplex sheet with its folded, hatched corner, after
+// The white sheet with its shadow; a duplex sheet with its folded, hatched corner, after
 // which everything is clipped to the sheet without that corner.
 void DrawPaper(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, const LayoutPreviewPens* pens) {
   const int l = g.left, t = g.top, r = g.right, b = g.bottom;
@@ -208,7 +208,7 @@ void DrawPaper(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, cons
   ClipToPolygon(dc, rest, 6);
 }
 
-// Step 7: the binding strip along the bound edge, and the page area that is left beside it.
+// The binding strip along the bound edge, and the page area that is left beside it.
 void DrawBindingStrip(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, BOOL numbersShown,
                       const LayoutPreviewPens* pens, RECT* area) {
   area->left = g.left, area->top = g.top, area->right = g.right, area->bottom = g.bottom;
@@ -298,7 +298,7 @@ ArrowDirection ArrowFor(const NupLayoutRow& grid, const LayoutPreviewState* s) {
   return ARROW_RIGHT;
 }
 
-// Step 10: the staple of the code, drawn doubled with the black pen.
+// The staple of the code, drawn doubled with the black pen.
 void DrawStaples(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, const LayoutPreviewPens* pens) {
   const StaplePosition* entry = NULL;
   for (int i = 0; i < kStaplePositions; ++i)
@@ -341,7 +341,7 @@ void DrawStaples(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, co
   }
 }
 
-// Step 11: the punch holes along the punched edge, clipped to the sheet.
+// The punch holes along the punched edge, clipped to the sheet.
 void DrawPunchHoles(HDC dc, const LayoutPreviewState* s, const SheetGeometry& g, const LayoutPreviewPens* pens) {
   if ((s->punch & LP_PUNCH_COUNT_MASK) == 0) return;
   HRGN sheet = CreateRectRgn(g.left, g.top, g.right + 1, g.bottom + 1);
@@ -408,7 +408,7 @@ void DrawPagesPerSheet(HWND hWnd, HDC dc, const LayoutPreviewState* s, const Lay
   RECT area;
   DrawBindingStrip(dc, s, g, numbersShown, pens, &area);
 
-  // Step 8: the cells and the page picture's size, the same for every cell.
+  // The cells and the page picture's size, the same for every cell.
   const int aw = area.right - area.left, ah = area.bottom - area.top;
   const int columns = grid.columns, rows = grid.rows;
   const int cw = (aw - 3 * columns - 3) / columns;
@@ -448,7 +448,7 @@ void DrawPagesPerSheet(HWND hWnd, HDC dc, const LayoutPreviewState* s, const Lay
     previousBackground = SetBkColor(dc, RGB(255, 255, 255));
   }
 
-  // Step 9: each cell, rows outer, columns inner.
+  // Each cell, rows outer, columns inner.
   POINT slots[4];
   BOOL filled[4] = {FALSE, FALSE, FALSE, FALSE};
   for (int r = 0; r < rows; ++r) {
@@ -507,10 +507,10 @@ void DrawPagesPerSheet(HWND hWnd, HDC dc, const LayoutPreviewState* s, const Lay
   int points = 0;
   for (int i = 0; i < 4; ++i)
     if (filled[i]) path[points++] = slots[i];
-  // Step 12: the path through the corner pages, a dot at its start and an arrow head at its end.
+  // The path through the corner pages, a dot at its start and an arrow head at its end.
   if (points > 0) DrawOrderArrow(dc, path, points, ArrowFor(grid, s));
 
-  // Step 13: no clip, the DC's objects back, every temporary object freed.
+  // No clip, the DC's objects back, every temporary object freed.
   SelectClipRgn(dc, NULL);
   SetStretchBltMode(dc, previousStretch);
   SelectObject(dc, previousBrush);

@@ -184,7 +184,7 @@ void ImportWatermarkList(LPCWSTR presetFile, int count) {
   WCHAR section[kWatermarkSectionCch];
   if (!LoadSectionName(section)) return;
 
-  // Step 1: each preset goes to the end of the section under the id of its number.
+  // Each preset goes to the end of the section under the id of its number.
   DWORD written[kMaxPresets];
   int writtenCount = 0;
   LPCWSTR cursor = list;
@@ -209,7 +209,7 @@ void ImportWatermarkList(LPCWSTR presetFile, int count) {
     cursor++;
   }
 
-  // Step 2: every other entry moves behind the presets, keeping its order.
+  // Every other entry moves behind the presets, keeping its order.
   LPWSTR keys = static_cast<LPWSTR>(LocalAlloc(LPTR, kKeyListCch * sizeof(WCHAR)));
   if (keys == NULL) return;
   DWORD listed = ReadSettingsString(section, NULL, TEXT(""), keys, kKeyListCch);
