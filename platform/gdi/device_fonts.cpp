@@ -264,23 +264,8 @@ bool DeviceTextOut(DeviceContext& dc, int x, int y, UINT options, const RECT* re
   if (align & TA_UPDATECP) x = dc.state.position.x, y = dc.state.position.y;
   double ox, oy;
   dc.ToDeviceF(x, y, &ox, &oy);
-  double along = 0, down = 0;
-  switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
-    case TA_RIGHT: along = -width; break;
-    case TA_CENTER: along = -width / 2.0; break;
-    default: break;
-  }
-  switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
-    case TA_BOTTOM: down = -tm.tmDescent; break;
-    case TA_BASELINE: down = 0; break;
-    default: down = tm.tmAscent; break;
-  }
-  const double bx = ox + along * ux + down * vx, by = oy + along * uy + down * vy;
-  if (align & TA_UPDATECP) {
-    const LONG advance = scale.ToLogicalX(width);  // the current position is logical
-    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
-    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
-  }
+  double bx, by;
+  PlaceRun(dc, ox, oy, width, tm, ux, uy, &bx, &by);
   std::vector<GLYPHPOS> placed(count);
   double pen = 0;
   for (UINT i = 0; i < count; ++i) {

@@ -309,6 +309,30 @@ std::shared_ptr<FontFace> FaceOf(DeviceContext& dc) {
 
 }  // namespace
 
+void PlaceRun(DeviceContext& dc, double ox, double oy, LONG width, const TEXTMETRICW& tm, double ux, double uy,
+              double* bx, double* by) {
+  const double vx = -uy, vy = ux;
+  const UINT align = dc.state.textAlign;
+  double along = 0, down = 0;  // offset of the baseline start from the reference point
+  switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
+    case TA_RIGHT: along = -width; break;
+    case TA_CENTER: along = -width / 2.0; break;
+    default: break;
+  }
+  switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
+    case TA_BOTTOM: down = -tm.tmDescent; break;
+    case TA_BASELINE: down = 0; break;
+    default: down = tm.tmAscent; break;
+  }
+  *bx = ox + along * ux + down * vx;
+  *by = oy + along * uy + down * vy;
+  if (align & TA_UPDATECP) {
+    const LONG advance = TextScaleOf(dc).ToLogicalX(width);  // the current position is logical
+    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
+    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
+  }
+}
+
 bool DrawRun(DeviceContext& dc, LONG x, LONG y, const TextRun& run, const RECT* clip, const RECT* opaque) {
   Canvas canvas;
   if (!MakeCanvas(dc, &canvas)) {
@@ -326,23 +350,8 @@ bool DrawRun(DeviceContext& dc, LONG x, LONG y, const TextRun& run, const RECT* 
   if (align & TA_UPDATECP) x = dc.state.position.x, y = dc.state.position.y;
   const POINT ref = dc.ToDevice(x, y);
   double ox = ref.x + canvas.origin.x, oy = ref.y + canvas.origin.y;
-  double along = 0, down = 0;  // offset of the baseline start from the reference point
-  switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
-    case TA_RIGHT: along = -run.width; break;
-    case TA_CENTER: along = -run.width / 2.0; break;
-    default: break;
-  }
-  switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
-    case TA_BOTTOM: down = -tm.tmDescent; break;
-    case TA_BASELINE: down = 0; break;
-    default: down = tm.tmAscent; break;
-  }
-  const double bx = ox + along * ux + down * vx, by = oy + along * uy + down * vy;
-  if (align & TA_UPDATECP) {
-    const LONG advance = TextScaleOf(dc).ToLogicalX(run.width);  // the current position is logical
-    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
-    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
-  }
+  double bx, by;
+  PlaceRun(dc, ox, oy, run.width, tm, ux, uy, &bx, &by);
 
   auto toTarget = [&](const RECT& r) {
     const POINT a = dc.ToDevice(r.left, r.top), b = dc.ToDevice(r.right, r.bottom);

@@ -69,6 +69,13 @@ struct TextScale {
 };
 TextScale TextScaleOf(const DeviceContext& dc);
 
+// Where a run of `width` device pixels starts on its baseline, from its reference point (ox, oy) in
+// device pixels, the DC's text alignment and the font's ascent and descent (device pixels); (ux, uy)
+// runs along the baseline and (-uy, ux) down across it. With TA_UPDATECP the DC's current position
+// (logical) moves by the run. The caller takes the reference point from the current position then.
+void PlaceRun(DeviceContext& dc, double ox, double oy, LONG width, const TEXTMETRICW& tm, double ux, double uy,
+              double* bx, double* by);
+
 // Draws a run on the DC with its text alignment, colours and background mode (ExtTextOutW's
 // drawing, the DC locked by the caller). `clip` (logical) limits the glyphs when given; `opaque`
 // (logical) is filled with the background colour first.

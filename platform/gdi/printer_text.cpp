@@ -174,23 +174,8 @@ bool PrinterTextOut(DeviceContext& any, int x, int y, UINT options, const RECT* 
   if (align & TA_UPDATECP) x = dc.state.position.x, y = dc.state.position.y;
   double ox, oy;
   dc.ToDeviceF(x, y, &ox, &oy);
-  double along = 0, down = 0;
-  switch (align & (TA_LEFT | TA_RIGHT | TA_CENTER)) {
-    case TA_RIGHT: along = -run.width; break;
-    case TA_CENTER: along = -run.width / 2.0; break;
-    default: break;
-  }
-  switch (align & (TA_TOP | TA_BOTTOM | TA_BASELINE)) {
-    case TA_BOTTOM: down = -tm.tmDescent; break;
-    case TA_BASELINE: down = 0; break;
-    default: down = tm.tmAscent; break;
-  }
-  const double bx = ox + along * ux + down * vx, by = oy + along * uy + down * vy;
-  if (align & TA_UPDATECP) {
-    const LONG advance = TextScaleOf(dc).ToLogicalX(run.width);  // the current position is logical
-    if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_LEFT) dc.state.position.x += advance;
-    else if ((align & (TA_LEFT | TA_RIGHT | TA_CENTER)) == TA_RIGHT) dc.state.position.x -= advance;
-  }
+  double bx, by;
+  PlaceRun(dc, ox, oy, run.width, tm, ux, uy, &bx, &by);
 
   // Glyph positions on the baseline, in device pixels.
   std::vector<GLYPHPOS> glyphs(run.glyphs.size());
